@@ -1,0 +1,52 @@
+// processBlock throughput with the built-in responses at 48 kHz and 512-sample blocks.
+// The "x_realtime" counter is seconds of audio rendered per second of CPU time.
+#include "processor/OrvaluneAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <random>
+
+namespace
+{
+void processBlockForLayout (benchmark::State& state)
+{
+    const int configuration = (int) state.range (0);
+    const int channels = (int) state.range (1);
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512;
+
+    OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (channels));
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+    processor.setInputConfiguration (configuration);
+
+    juce::AudioBuffer<float> source (channels, blockSize), block (channels, blockSize);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample (c, i, uniform (random));
+
+    juce::MidiBuffer midi;
+    for (auto _ : state)
+    {
+        block.makeCopyOf (source, true);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                       benchmark::Counter::kIsRate);
+}
+} // namespace
+
+BENCHMARK (processBlockForLayout)
+    ->ArgNames ({ "configuration", "channels" })
+    ->Args ({ 1, 2 })   // Stereo
+    ->Args ({ 4, 6 })   // 5.1
+    ->Args ({ 21, 12 }) // 7.1.4
+    ->Args ({ 27, 24 }) // 22.2
+    ->Unit (benchmark::kMicrosecond);

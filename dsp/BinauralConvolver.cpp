@@ -1,0 +1,324 @@
+#include "dsp/BinauralConvolver.h"
+
+#include "hrir/BuiltinHrirTables.h"
+
+#include <algorithm>
+#include <cstring>
+
+namespace orvalune
+{
+namespace
+{
+constexpr int binStride = FilterSet::binStride;
+constexpr float inverseScale = 1.0f / (float) BinauralConvolver::fftSize;
+constexpr float fadeSlope = 1.0f / (float) BinauralConvolver::partitionLength;
+
+// kiss_fftr writes interleaved bins; everything downstream works on split spectra, whose
+// padding bins are never written and so stay zero.
+void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out, kiss_fft_cpx* bins) noexcept
+{
+    kiss_fftr (plan, input, bins);
+
+    for (int k = 0; k < FilterSet::numBins; ++k)
+    {
+        out.re[k] = bins[k].r;
+        out.im[k] = bins[k].i;
+    }
+}
+
+// Both ears in one pass, so that each delay-line spectrum is read from memory once: with long
+// filters the step is bound by memory traffic, not arithmetic. Runs over the padded stride
+// rather than numBins so that the trip count suits the vectoriser; the padding only ever adds
+// zero products.
+void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
+                          float* __restrict rightRe, float* __restrict rightIm,
+                          const float* __restrict xRe, const float* __restrict xIm,
+                          const float* __restrict hLeftRe, const float* __restrict hLeftIm,
+                          const float* __restrict hRightRe, const float* __restrict hRightIm) noexcept
+{
+    for (int k = 0; k < binStride; ++k)
+    {
+        leftRe[k] += xRe[k] * hLeftRe[k] - xIm[k] * hLeftIm[k];
+        leftIm[k] += xRe[k] * hLeftIm[k] + xIm[k] * hLeftRe[k];
+        rightRe[k] += xRe[k] * hRightRe[k] - xIm[k] * hRightIm[k];
+        rightIm[k] += xRe[k] * hRightIm[k] + xIm[k] * hRightRe[k];
+    }
+}
+
+SplitSpectrum splitView (std::vector<float>& store) noexcept
+{
+    return { store.data(), store.data() + binStride };
+}
+} // namespace
+
+BinauralConvolver::BinauralConvolver()
+    : inputBuffers ((size_t) grid::numDirections * fftSize, 0.0f),
+      audioBins ((size_t) numBins),
+      forwardPlan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr)),
+      inversePlan (kiss_fftr_alloc (fftSize, 1, nullptr, nullptr)),
+      builderPlan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr)),
+      builderScratch ((size_t) fftSize, 0.0f),
+      builderBins ((size_t) numBins),
+      workingTable ((size_t) builtin::tableSize, 0.0f)
+{
+    for (int e = 0; e < ear::count; ++e)
+    {
+        stepOutput[(size_t) e].assign ((size_t) fftSize, 0.0f);
+        ring[(size_t) e].assign ((size_t) ringLength, 0.0f);
+        accumulator[(size_t) e].assign (2 * (size_t) binStride, 0.0f);
+    }
+
+    if (const float* table = builtin::defaultTable())
+        std::copy (table, table + builtin::tableSize, workingTable.begin());
+
+    slots[(size_t) audioSlot] = makeBuiltinSet();
+}
+
+BinauralConvolver::~BinauralConvolver()
+{
+    kiss_fftr_free (forwardPlan);
+    kiss_fftr_free (inversePlan);
+    kiss_fftr_free (builderPlan);
+}
+
+//==============================================================================
+void BinauralConvolver::markDirectionActive (int direction) noexcept
+{
+    if (direction < 0 || direction >= grid::numDirections)
+        return;
+
+    directionActive[(size_t) direction] = true;
+    markedThisBlock[(size_t) direction] = true;
+    tailCountdown[(size_t) direction] = tailLength (activeSet());
+}
+
+void BinauralConvolver::process (const float* const* busInputs, float* const* outputs, int numSamples) noexcept
+{
+    const int n = std::clamp (numSamples, 0, maxBlockSize);
+
+    numActiveDirections = 0;
+    for (int d = 0; d < grid::numDirections; ++d)
+        if (directionActive[(size_t) d])
+            activeDirections[(size_t) numActiveDirections++] = d;
+
+    int used = 0;
+    while (inputFill + (n - used) >= partitionLength)
+    {
+        const int count = partitionLength - inputFill;
+        runStep (busInputs, used, count);
+        used += count;
+    }
+
+    collectInput (busInputs, used, n - used);
+    readOutput (outputs, n);
+
+    // Panners stop marking a direction once its feed is silent; the countdown keeps it running
+    // until that silence has passed through every partition, so it restarts without remnants.
+    // It starts at the end of the last marked block, since that block may end with signal.
+    for (int d = 0; d < grid::numDirections; ++d)
+    {
+        if (! directionActive[(size_t) d])
+            continue;
+
+        if (markedThisBlock[(size_t) d])
+            markedThisBlock[(size_t) d] = false;
+        else
+            tailCountdown[(size_t) d] -= n;
+
+        if (tailCountdown[(size_t) d] < 0)
+            directionActive[(size_t) d] = false;
+    }
+}
+
+void BinauralConvolver::runStep (const float* const* busInputs, int offset, int count) noexcept
+{
+    collectInput (busInputs, offset, count);
+
+    FilterSet& current = activeSet();
+    transformInputs (current, partitionIndex);
+    convolve (current, partitionIndex, current.getNumPartitions());
+    inverseTransformAndScale();
+
+    const bool takeover = (sharedSlot.load (std::memory_order_acquire) & freshFlag) != 0;
+    addStepToRing (1.0f, takeover ? -fadeSlope : 0.0f);
+
+    if (takeover)
+    {
+        // Retiring the old set hands it straight to the builder, which may free it at once:
+        // nothing below may touch `current` any more. The incoming set's delay line is silent,
+        // so it starts from this block alone and only its first partition contributes.
+        audioSlot = sharedSlot.exchange (audioSlot, std::memory_order_acq_rel) & slotMask;
+        partitionIndex = 0;
+
+        FilterSet& incoming = activeSet();
+        transformInputs (incoming, partitionIndex);
+
+        // The block just taken in must pass through every partition of the incoming set.
+        for (int k = 0; k < numActiveDirections; ++k)
+        {
+            const auto d = (size_t) activeDirections[(size_t) k];
+            tailCountdown[d] = std::max (tailCountdown[d], tailLength (incoming));
+            markedThisBlock[d] = true;
+        }
+
+        convolve (incoming, partitionIndex, 1);
+        inverseTransformAndScale();
+        addStepToRing (0.0f, fadeSlope);
+    }
+
+    writePosition += partitionLength;
+    if (writePosition == ringLength)
+        writePosition = 0;
+
+    for (int e = 0; e < ear::count; ++e)
+        std::memcpy (ring[(size_t) e].data() + writePosition,
+                     stepOutput[(size_t) e].data() + partitionLength,
+                     sizeof (float) * partitionLength);
+
+    partitionIndex = (partitionIndex + 1) % activeSet().getNumPartitions();
+    inputFill = 0;
+}
+
+void BinauralConvolver::collectInput (const float* const* busInputs, int offset, int count) noexcept
+{
+    if (count <= 0)
+        return;
+
+    for (int k = 0; k < numActiveDirections; ++k)
+    {
+        const int d = activeDirections[(size_t) k];
+        std::memcpy (inputBuffers.data() + (size_t) d * fftSize + inputFill, busInputs[d] + offset, sizeof (float) * (size_t) count);
+    }
+
+    inputFill += count;
+}
+
+void BinauralConvolver::transformInputs (FilterSet& set, int slot) noexcept
+{
+    for (int k = 0; k < numActiveDirections; ++k)
+    {
+        const int d = activeDirections[(size_t) k];
+        forwardTransform (forwardPlan, inputBuffers.data() + (size_t) d * fftSize, set.delayLine (d, slot), audioBins.data());
+    }
+}
+
+void BinauralConvolver::convolve (FilterSet& set, int newestSlot, int numPartitionsUsed) noexcept
+{
+    for (auto& spectrum : accumulator)
+        std::fill (spectrum.begin(), spectrum.end(), 0.0f);
+
+    const int numSlots = set.getNumPartitions();
+    const SplitSpectrum left = splitView (accumulator[ear::left]);
+    const SplitSpectrum right = splitView (accumulator[ear::right]);
+
+    for (int k = 0; k < numActiveDirections; ++k)
+    {
+        const int d = activeDirections[(size_t) k];
+
+        for (int partition = 0; partition < numPartitionsUsed; ++partition)
+        {
+            const int slot = newestSlot - partition < 0 ? newestSlot - partition + numSlots : newestSlot - partition;
+            const SplitSpectrum x = set.delayLine (d, slot);
+            const SplitSpectrum hLeft = set.filter (ear::left, d, partition);
+            const SplitSpectrum hRight = set.filter (ear::right, d, partition);
+            multiplyAddBothEars (left.re, left.im, right.re, right.im, x.re, x.im, hLeft.re, hLeft.im, hRight.re, hRight.im);
+        }
+    }
+}
+
+void BinauralConvolver::inverseTransformAndScale() noexcept
+{
+    for (int e = 0; e < ear::count; ++e)
+    {
+        const SplitSpectrum spectrum = splitView (accumulator[(size_t) e]);
+        for (int k = 0; k < numBins; ++k)
+            audioBins[(size_t) k] = { spectrum.re[k], spectrum.im[k] };
+
+        float* const out = stepOutput[(size_t) e].data();
+        kiss_fftri (inversePlan, audioBins.data(), out);
+
+        // The library's transforms are unnormalised: a forward-inverse round trip gains fftSize.
+        for (int i = 0; i < fftSize; ++i)
+            out[i] *= inverseScale;
+    }
+}
+
+void BinauralConvolver::addStepToRing (float gainAtStart, float gainSlope) noexcept
+{
+    for (int e = 0; e < ear::count; ++e)
+    {
+        float* const __restrict destination = ring[(size_t) e].data() + writePosition;
+        const float* const __restrict step = stepOutput[(size_t) e].data();
+
+        for (int i = 0; i < partitionLength; ++i)
+            destination[i] += (gainAtStart + gainSlope * (float) i) * step[i];
+    }
+}
+
+void BinauralConvolver::readOutput (float* const* outputs, int numSamples) noexcept
+{
+    const int first = std::min (numSamples, ringLength - readPosition);
+    const int second = numSamples - first;
+
+    // Read samples are left at zero: outside the stretch still owed, the ring holds nothing.
+    for (int e = 0; e < ear::count; ++e)
+    {
+        float* const source = ring[(size_t) e].data();
+        std::copy (source + readPosition, source + readPosition + first, outputs[e]);
+        std::copy (source, source + second, outputs[e] + first);
+        std::fill (source + readPosition, source + readPosition + first, 0.0f);
+        std::fill (source, source + second, 0.0f);
+    }
+
+    readPosition = (readPosition + numSamples) % ringLength;
+}
+
+//==============================================================================
+void BinauralConvolver::buildFilterBank (const float* table)
+{
+    const std::lock_guard<std::mutex> lock (builderMutex);
+
+    if (table != nullptr)
+        std::copy (table, table + builtin::tableSize, workingTable.begin());
+
+    handOver (makeBuiltinSet());
+}
+
+bool BinauralConvolver::isTakeoverPending() const noexcept
+{
+    return (sharedSlot.load (std::memory_order_acquire) & freshFlag) != 0;
+}
+
+std::unique_ptr<FilterSet> BinauralConvolver::makeBuiltinSet()
+{
+    auto set = std::make_unique<FilterSet> (1);
+
+    for (int e = 0; e < ear::count; ++e)
+    {
+        for (int d = 0; d < grid::numDirections; ++d)
+        {
+            const float* row = workingTable.data() + builtin::rowOffset (e, d);
+            std::copy (row, row + builtin::tapsPerRow, builderScratch.begin());
+            forwardTransform (builderPlan, builderScratch.data(), set->filter (e, d, 0), builderBins.data());
+        }
+    }
+
+    return set;
+}
+
+void BinauralConvolver::publish (std::unique_ptr<FilterSet> set)
+{
+    const std::lock_guard<std::mutex> lock (builderMutex);
+    handOver (std::move (set));
+}
+
+void BinauralConvolver::handOver (std::unique_ptr<FilterSet> set)
+{
+    // What comes back is either a set the audio thread has retired or an earlier build it
+    // never saw; both are the builder's to free, here, off the audio thread.
+    slots[(size_t) builderSlot] = std::move (set);
+    const int previous = sharedSlot.exchange (builderSlot | freshFlag, std::memory_order_acq_rel);
+    builderSlot = previous & slotMask;
+    slots[(size_t) builderSlot].reset();
+}
+} // namespace orvalune

@@ -1,0 +1,123 @@
+#pragma once
+
+#include "dsp/FilterSet.h"
+#include "dsp/VirtualSpeakerGrid.h"
+
+#include <kissfft/kiss_fftr.h>
+
+#include <array>
+#include <atomic>
+#include <memory>
+#include <mutex>
+#include <vector>
+
+namespace orvalune
+{
+// Uniformly partitioned convolution of the 74 virtual-speaker feeds into two ears.
+//
+// Audio thread: markDirectionActive() for every direction a panner feeds, then process() once
+// per block. The output lags the input by exactly `latency` samples for any block size.
+//
+// Builder side (any other thread): buildFilterBank() writes a complete new FilterSet and
+// publishes it; the audio thread takes it over at its next 512-sample step with a one-step
+// linear cross-fade. Builds are serialised among themselves and never wait for the audio
+// thread; a set published while an earlier one is still waiting replaces it.
+//
+// Hand-over: three FilterSet slots rotate like a triple buffer. The audio thread owns one
+// (the active set), the builder owns one, and the third sits in `sharedSlot`, flagged fresh
+// when it holds a set not yet taken over. Exchanging slot indices is the only thing the two
+// sides share, so the takeover is O(1) and every set is allocated and freed off the audio thread.
+class BinauralConvolver
+{
+public:
+    static constexpr int partitionLength = 512;
+    static constexpr int fftSize = 1024;
+    static constexpr int numBins = FilterSet::numBins;
+    static constexpr int maxPartitions = 100;
+    static constexpr int maxBlockSize = 8192;
+    static constexpr int ringLength = 9216;
+    static constexpr int latency = partitionLength;
+
+    BinauralConvolver();
+    ~BinauralConvolver();
+
+    //==== audio thread ====
+    void markDirectionActive (int direction) noexcept;
+
+    // Reads numSamples (at most 8192) of each of the 74 feeds and overwrites numSamples samples
+    // of outputs[0] (left ear) and outputs[1] (right ear).
+    void process (const float* const* busInputs, float* const* outputs, int numSamples) noexcept;
+
+    int getActivePartitionCount() const noexcept { return activeSet().getNumPartitions(); }
+    bool isDirectionActive (int direction) const noexcept { return directionActive[(size_t) direction]; }
+    const FilterSet& getActiveFilterSet() const noexcept { return activeSet(); }
+
+    //==== builder side ====
+    // Built-in build: copies `table` ([ear][direction][512 taps]) into the working HRIR table,
+    // or keeps the working table as it is when `table` is null, and publishes a one-partition
+    // set made from it.
+    void buildFilterBank (const float* table);
+
+    // True while a published set waits for the audio thread.
+    bool isTakeoverPending() const noexcept;
+
+private:
+    friend struct BinauralConvolverTestAccess;
+
+    static constexpr int freshFlag = 4;
+    static constexpr int slotMask = 3;
+
+    FilterSet& activeSet() noexcept { return *slots[(size_t) audioSlot]; }
+    const FilterSet& activeSet() const noexcept { return *slots[(size_t) audioSlot]; }
+
+    // How long a direction keeps running after its last marked block: the rest of the current
+    // partition plus one step per partition flushes its delay line with silence.
+    static int tailLength (const FilterSet& set) noexcept { return (set.getNumPartitions() + 1) * partitionLength; }
+
+    std::unique_ptr<FilterSet> makeBuiltinSet();
+
+    // Hands a complete set to the audio thread; publish() takes builderMutex, handOver()
+    // expects it held, so that a build and its hand-over are one step for other builders.
+    void publish (std::unique_ptr<FilterSet> set);
+    void handOver (std::unique_ptr<FilterSet> set);
+
+    void runStep (const float* const* busInputs, int offset, int count) noexcept;
+    void collectInput (const float* const* busInputs, int offset, int count) noexcept;
+    void transformInputs (FilterSet& set, int slot) noexcept;
+    void convolve (FilterSet& set, int newestSlot, int numPartitionsUsed) noexcept;
+    void inverseTransformAndScale() noexcept;
+    void addStepToRing (float gainAtStart, float gainSlope) noexcept;
+    void readOutput (float* const* outputs, int numSamples) noexcept;
+
+    //==== audio-thread state ====
+    std::vector<float> inputBuffers;           // [direction][1024]; the upper half stays zero
+    std::array<std::vector<float>, ear::count> stepOutput;  // [1024] per ear
+    std::array<std::vector<float>, ear::count> ring;        // [ringLength] per ear
+    std::array<std::vector<float>, ear::count> accumulator; // split spectrum per ear, 2 x binStride
+    std::vector<kiss_fft_cpx> audioBins;       // interleaved bins for the FFT library
+    kiss_fftr_cfg forwardPlan = nullptr;
+    kiss_fftr_cfg inversePlan = nullptr;
+    int partitionIndex = 0;
+    int inputFill = 0;
+    int readPosition = 0;
+    int writePosition = partitionLength;
+    std::array<bool, grid::numDirections> directionActive {};
+    std::array<int, grid::numDirections> tailCountdown {};
+    std::array<bool, grid::numDirections> markedThisBlock {};
+    std::array<int, grid::numDirections> activeDirections {}; // this block's active directions, ascending
+    int numActiveDirections = 0;
+    int audioSlot = 0;
+
+    //==== shared ====
+    std::array<std::unique_ptr<FilterSet>, 3> slots;
+    std::atomic<int> sharedSlot { 1 };
+
+    //==== builder state, guarded by builderMutex ====
+    std::mutex builderMutex;
+    int builderSlot = 2;
+    kiss_fftr_cfg builderPlan = nullptr;
+    std::vector<float> builderScratch;         // [1024]; the upper half stays zero
+    std::vector<kiss_fft_cpx> builderBins;
+    std::vector<float> workingTable;           // [ear][direction][512]
+};
+} // namespace orvalune

@@ -1,0 +1,42 @@
+#include "dsp/FilterSet.h"
+
+#include "dsp/VirtualSpeakerGrid.h"
+
+#include <algorithm>
+
+namespace orvalune
+{
+namespace
+{
+constexpr size_t floatsPerSpectrum = 2 * (size_t) FilterSet::binStride;
+} // namespace
+
+FilterSet::FilterSet (int partitionCount)
+    : numPartitions (std::max (1, partitionCount)),
+      filters ((size_t) ear::count * grid::numDirections * (size_t) numPartitions * floatsPerSpectrum, 0.0f),
+      history ((size_t) grid::numDirections * (size_t) numPartitions * floatsPerSpectrum, 0.0f)
+{
+}
+
+SplitSpectrum FilterSet::filter (int ear, int direction, int partition) noexcept
+{
+    const size_t response = (size_t) ear * grid::numDirections + (size_t) direction;
+    return at (filters, response * (size_t) numPartitions + (size_t) partition);
+}
+
+const SplitSpectrum FilterSet::filter (int ear, int direction, int partition) const noexcept
+{
+    return const_cast<FilterSet*> (this)->filter (ear, direction, partition);
+}
+
+SplitSpectrum FilterSet::delayLine (int direction, int slot) noexcept
+{
+    return at (history, (size_t) direction * (size_t) numPartitions + (size_t) slot);
+}
+
+SplitSpectrum FilterSet::at (std::vector<float>& store, size_t spectrumIndex) noexcept
+{
+    float* const base = store.data() + spectrumIndex * floatsPerSpectrum;
+    return { base, base + binStride };
+}
+} // namespace orvalune

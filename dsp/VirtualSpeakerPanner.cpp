@@ -1,0 +1,143 @@
+#include "dsp/VirtualSpeakerPanner.h"
+
+#include "dsp/BinauralConvolver.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalune
+{
+namespace
+{
+constexpr int bandDegrees = 45;
+constexpr int numBands = 4; // pole to -45, -45 to 0, 0 to +45, +45 to pole
+constexpr float settleThreshold = 0.00001f;
+constexpr double glideTargetShare = 0.005;
+constexpr double glideKeptShare = 0.995;
+
+template <bool accumulate>
+void store (float& destination, float value) noexcept
+{
+    if constexpr (accumulate)
+        destination += value;
+    else
+        destination = value;
+}
+
+// The settled path: a plain scaled copy or multiply-add, which the compiler vectorises.
+template <bool accumulate>
+void applyWeight (float* __restrict bus, const float* __restrict input, float weight, int count) noexcept
+{
+    for (int n = 0; n < count; ++n)
+        store<accumulate> (bus[n], weight * input[n]);
+}
+} // namespace
+
+VirtualSpeakerPanner::VirtualSpeakerPanner()
+{
+    updateTargetGains();
+}
+
+void VirtualSpeakerPanner::setDirection (float azimuthDegrees, float elevationDegrees) noexcept
+{
+    float wrapped = std::isfinite (azimuthDegrees) ? std::fmod (azimuthDegrees, 360.0f) : 0.0f;
+    if (wrapped < 0.0f)
+        wrapped += 360.0f;
+
+    const float clamped = std::isnan (elevationDegrees) ? 0.0f : std::clamp (elevationDegrees, -90.0f, 90.0f);
+
+    // A tiny negative azimuth wraps to exactly 360.0f in single precision.
+    azimuth = static_cast<int> (wrapped) % 360;
+    elevation = static_cast<int> (clamped);
+    updateTargetGains();
+}
+
+void VirtualSpeakerPanner::setGain (float newGain) noexcept
+{
+    gain = newGain;
+    updateTargetGains();
+}
+
+void VirtualSpeakerPanner::updateTargetGains() noexcept
+{
+    target.fill (0.0f);
+
+    const int i = azimuth / grid::ringStepDegrees;
+    const float f = (float) azimuth / (float) grid::ringStepDegrees - (float) i;
+    const int iNext = i == grid::directionsPerRing - 1 ? 0 : i + 1;
+
+    // Each boundary of a band is either a pole, which takes its whole share whatever the
+    // azimuth, or a ring, which splits its share between the two directions around the azimuth.
+    auto addShare = [&] (int boundary, float share)
+    {
+        const int base = grid::ringBase[boundary];
+        if (base == grid::bottomPole || base == grid::topPole)
+        {
+            target[(size_t) base] += share;
+            return;
+        }
+        target[(size_t) (base + i)] += share * (1.0f - f);
+        target[(size_t) (base + iNext)] += share * f;
+    };
+
+    // A direction on a ring or a pole is the start of its band (fraction 0); +90 is the end of
+    // the last band. Zero shares leave the targets untouched.
+    const int band = std::min ((elevation + 90) / bandDegrees, numBands - 1);
+    const float d = (float) (elevation - (bandDegrees * band - 90)) / (float) bandDegrees;
+    addShare (band, 1.0f - d);
+    addShare (band + 1, d);
+
+    for (auto& weight : target)
+        weight *= gain;
+}
+
+void VirtualSpeakerPanner::renderFirst (const float* input, float* const* buses, int count) noexcept
+{
+    render<false> (input, buses, count);
+}
+
+void VirtualSpeakerPanner::renderAdd (const float* input, float* const* buses, int count) noexcept
+{
+    render<true> (input, buses, count);
+}
+
+template <bool accumulate>
+void VirtualSpeakerPanner::render (const float* input, float* const* buses, int count) noexcept
+{
+    count = std::max (count, 0);
+
+    for (int g = 0; g < grid::numDirections; ++g)
+    {
+        float* const bus = buses[g];
+        const float goal = target[(size_t) g];
+
+        // The test is made once per block, so a glide that starts runs to the end of the block.
+        if (std::abs (current[(size_t) g] - goal) > settleThreshold)
+        {
+            float weight = current[(size_t) g];
+            for (int n = 0; n < count; ++n)
+            {
+                weight = (float) (glideTargetShare * goal + glideKeptShare * weight);
+                store<accumulate> (bus[n], weight * input[n]);
+            }
+            current[(size_t) g] = weight;
+        }
+        else
+        {
+            current[(size_t) g] = goal;
+
+            if (goal == 0.0f)
+            {
+                if constexpr (! accumulate)
+                    std::fill (bus, bus + count, 0.0f);
+                continue;
+            }
+
+            applyWeight<accumulate> (bus, input, goal, count);
+        }
+
+        if (engine != nullptr)
+            engine->markDirectionActive (g);
+    }
+}
+} // namespace orvalune

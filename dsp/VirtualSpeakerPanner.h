@@ -1,0 +1,49 @@
+#pragma once
+
+#include "dsp/VirtualSpeakerGrid.h"
+
+#include <array>
+
+namespace orvalune
+{
+class BinauralConvolver;
+
+// Places one input channel on the virtual speaker grid: bilinear weights in azimuth and
+// elevation over the two to four directions around the channel's loudspeaker, scaled by the
+// channel gain. Weight changes glide one-pole (0.995 / 0.005 per sample) so that layout
+// changes and solo switching do not click. Audio thread only, once constructed.
+class VirtualSpeakerPanner
+{
+public:
+    VirtualSpeakerPanner();
+
+    void setEngine (BinauralConvolver* engineToMark) noexcept { engine = engineToMark; }
+
+    // Azimuth counter-clockwise (wrapped into [0, 360)), elevation clamped to [-90, 90];
+    // both truncated to whole degrees.
+    void setDirection (float azimuthDegrees, float elevationDegrees) noexcept;
+    void setGain (float newGain) noexcept;
+    void updateTargetGains() noexcept;
+
+    // The first channel of a block writes every bus; the others add into them.
+    void renderFirst (const float* input, float* const* buses, int count) noexcept;
+    void renderAdd (const float* input, float* const* buses, int count) noexcept;
+
+    int getAzimuth() const noexcept { return azimuth; }
+    int getElevation() const noexcept { return elevation; }
+    float getGain() const noexcept { return gain; }
+    const std::array<float, grid::numDirections>& getTargetWeights() const noexcept { return target; }
+    const std::array<float, grid::numDirections>& getCurrentWeights() const noexcept { return current; }
+
+private:
+    template <bool accumulate>
+    void render (const float* input, float* const* buses, int count) noexcept;
+
+    BinauralConvolver* engine = nullptr;
+    int azimuth = 0;
+    int elevation = 0;
+    float gain = 1.0f;
+    std::array<float, grid::numDirections> current {};
+    std::array<float, grid::numDirections> target {};
+};
+} // namespace orvalune

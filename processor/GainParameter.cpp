@@ -1,0 +1,27 @@
+#include "processor/GainParameter.h"
+
+namespace orvalune
+{
+GainParameter::GainParameter (std::function<void (float)> callback)
+    : juce::AudioProcessorParameterWithID (juce::ParameterID { "gain", 1 }, "Gain"),
+      onValueChanged (std::move (callback))
+{
+}
+
+void GainParameter::setValue (float newValue)
+{
+    value.store (newValue, std::memory_order_relaxed);
+    onValueChanged (newValue);
+}
+
+juce::String GainParameter::getText (float normalisedValue, int maximumStringLength) const
+{
+    return juce::String ((double) normalisedValue).substring (0, maximumStringLength);
+}
+
+float GainParameter::linearGainFor (float normalisedValue) noexcept
+{
+    const float decibels = normalisedValue * 100.0f - 90.0f;
+    return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
+}
+} // namespace orvalune

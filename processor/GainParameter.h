@@ -1,0 +1,34 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+
+namespace orvalune
+{
+// The single host parameter: output gain as a normalised value x, where the level in decibels
+// is 100 x - 90 (0..1 spans -90 to +10 dB). Values outside 0..1 restored from a saved state are
+// kept as they are. Safe to call from any thread: the value is one atomic float.
+class GainParameter : public juce::AudioProcessorParameterWithID
+{
+public:
+    static constexpr float defaultValue = 0.9f;
+
+    // Called with the new normalised value on the thread that set it.
+    explicit GainParameter (std::function<void (float)> onValueChanged);
+
+    float getValue() const override { return value.load (std::memory_order_relaxed); }
+    void setValue (float newValue) override;
+    float getDefaultValue() const override { return defaultValue; }
+    juce::String getText (float normalisedValue, int maximumStringLength) const override;
+    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+
+    // Linear gain for a normalised value: 0 at or below -100 dB.
+    static float linearGainFor (float normalisedValue) noexcept;
+
+private:
+    std::atomic<float> value { defaultValue };
+    std::function<void (float)> onValueChanged;
+};
+} // namespace orvalune

@@ -1,0 +1,760 @@
+#include "dsp/BinauralConvolver.h"
+#include "hrir/BuiltinHrirTables.h"
+
+#include <gtest/gtest.h>
+#include <kissfft/kiss_fftr.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cmath>
+#include <functional>
+#include <map>
+#include <ostream>
+#include <random>
+#include <thread>
+#include <vector>
+
+namespace orvalune
+{
+// Reaches the engine's private hand-over, which the multi-partition builder uses, so that tests
+// can install filter sets of any partition count.
+struct BinauralConvolverTestAccess
+{
+    static void publish (BinauralConvolver& engine, std::unique_ptr<FilterSet> set) { engine.publish (std::move (set)); }
+    static int inputFill (const BinauralConvolver& engine) { return engine.inputFill; }
+};
+
+namespace
+{
+using Access = BinauralConvolverTestAccess;
+
+constexpr int L = BinauralConvolver::partitionLength;
+constexpr int numDirections = grid::numDirections;
+
+using Signal = std::vector<float>;
+using Feeds = std::vector<Signal>;                                        // [direction]; empty = silent
+using Responses = std::array<std::array<Signal, numDirections>, ear::count>; // [ear][direction]; empty = silent
+
+Signal noise (int length, unsigned seed, int begin, int end)
+{
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    Signal signal ((size_t) length, 0.0f);
+    for (int n = begin; n < end; ++n)
+        signal[(size_t) n] = uniform (random);
+    return signal;
+}
+
+Signal impulse (int length, int at)
+{
+    Signal signal ((size_t) length, 0.0f);
+    signal[(size_t) at] = 1.0f;
+    return signal;
+}
+
+Responses builtinResponses (const float* table = builtin::defaultTable())
+{
+    Responses responses;
+    for (int e = 0; e < ear::count; ++e)
+        for (int d = 0; d < numDirections; ++d)
+        {
+            const float* row = table + builtin::rowOffset (e, d);
+            responses[(size_t) e][(size_t) d].assign (row, row + builtin::tapsPerRow);
+        }
+    return responses;
+}
+
+// Random responses filling numPartitions partitions on the given directions; with sparseTaps
+// above zero only that many taps (and always the first and the last) are non-zero.
+Responses randomResponses (const std::vector<int>& directions, int numPartitions, unsigned seed, int sparseTaps = 0)
+{
+    const int length = numPartitions * L;
+    std::mt19937 random (seed);
+    std::uniform_real_distribution<float> uniform (-1.0f, 1.0f);
+    std::uniform_int_distribution<int> position (0, length - 1);
+
+    Responses responses;
+    for (auto& perEar : responses)
+        for (int d : directions)
+        {
+            Signal& h = perEar[(size_t) d];
+            h.assign ((size_t) length, 0.0f);
+            if (sparseTaps == 0)
+            {
+                for (float& tap : h)
+                    tap = uniform (random);
+                continue;
+            }
+            for (int k = 0; k < sparseTaps; ++k)
+                h[(size_t) position (random)] = uniform (random);
+            h.front() = uniform (random);
+            h.back() = uniform (random);
+        }
+    return responses;
+}
+
+Signal randomTable (unsigned seed)
+{
+    return noise (builtin::tableSize, seed, 0, builtin::tableSize);
+}
+
+// Transforms every 512-tap partition of the responses the way a filter-bank build does.
+std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPartitions)
+{
+    auto set = std::make_unique<FilterSet> (numPartitions);
+    kiss_fftr_cfg plan = kiss_fftr_alloc (BinauralConvolver::fftSize, 0, nullptr, nullptr);
+    std::vector<float> frame ((size_t) BinauralConvolver::fftSize);
+    std::vector<kiss_fft_cpx> bins ((size_t) FilterSet::numBins);
+
+    for (int e = 0; e < ear::count; ++e)
+        for (int d = 0; d < numDirections; ++d)
+        {
+            const Signal& h = responses[(size_t) e][(size_t) d];
+            for (int p = 0; p < numPartitions && (size_t) (p * L) < h.size(); ++p)
+            {
+                std::fill (frame.begin(), frame.end(), 0.0f);
+                std::copy (h.begin() + p * L, h.begin() + std::min ((size_t) ((p + 1) * L), h.size()), frame.begin());
+                kiss_fftr (plan, frame.data(), bins.data());
+
+                const SplitSpectrum spectrum = set->filter (e, d, p);
+                for (int k = 0; k < FilterSet::numBins; ++k)
+                {
+                    spectrum.re[k] = bins[(size_t) k].r;
+                    spectrum.im[k] = bins[(size_t) k].i;
+                }
+            }
+        }
+
+    kiss_fftr_free (plan);
+    return set;
+}
+
+// Runs one step on silence with no direction active, so that a published set is taken over
+// without anything to cross-fade.
+void takeOverOnSilence (BinauralConvolver& engine)
+{
+    const Signal silence ((size_t) L, 0.0f);
+    Signal left ((size_t) L);
+    Signal right ((size_t) L);
+    std::array<const float*, numDirections> buses;
+    buses.fill (silence.data());
+    float* outputs[] = { left.data(), right.data() };
+    engine.process (buses.data(), outputs, L);
+    ASSERT_FALSE (engine.isTakeoverPending());
+}
+
+void install (BinauralConvolver& engine, const Responses& responses, int numPartitions)
+{
+    Access::publish (engine, makeFilterSet (responses, numPartitions));
+    takeOverOnSilence (engine);
+    ASSERT_EQ (engine.getActivePartitionCount(), numPartitions);
+}
+
+// Feeds the engine block by block the way the processor does: like a panner, it marks a
+// direction in every block in which its feed is not silent.
+class Driver
+{
+public:
+    Driver (BinauralConvolver& engineToDrive, Feeds feedsToPlay, int totalLength)
+        : engine (engineToDrive), feeds (std::move (feedsToPlay)), length (totalLength), silence ((size_t) totalLength, 0.0f)
+    {
+        feeds.resize ((size_t) numDirections);
+        for (auto& output : outputs)
+            output.assign ((size_t) length, 0.0f);
+    }
+
+    void run (int numSamples, bool markFedDirections = true)
+    {
+        numSamples = std::min (numSamples, length - position);
+        std::array<const float*, numDirections> buses;
+
+        for (int d = 0; d < numDirections; ++d)
+        {
+            const Signal& feed = feeds[(size_t) d].empty() ? silence : feeds[(size_t) d];
+            buses[(size_t) d] = feed.data() + position;
+
+            const auto stretch = feed.begin() + position;
+            if (markFedDirections && std::any_of (stretch, stretch + numSamples, [] (float x) { return x != 0.0f; }))
+                engine.markDirectionActive (d);
+        }
+
+        float* outs[] = { outputs[0].data() + position, outputs[1].data() + position };
+        engine.process (buses.data(), outs, numSamples);
+        position += numSamples;
+    }
+
+    void runToEnd (int blockSize)
+    {
+        while (position < length)
+            run (blockSize);
+    }
+
+    int getPosition() const noexcept { return position; }
+    const Signal& output (int e) const { return outputs[(size_t) e]; }
+
+private:
+    BinauralConvolver& engine;
+    Feeds feeds;
+    int length;
+    int position = 0;
+    Signal silence;
+    std::array<Signal, ear::count> outputs;
+};
+
+struct Unweighted
+{
+    double operator() (int, int, int) const noexcept { return 1.0; }
+};
+
+using Expected = std::array<std::vector<double>, ear::count>;
+
+// Direct time-domain convolution of every feed with its response, summed over directions and
+// delayed by the engine's latency. `share (s, k, t)` scales the product of input sample s and
+// tap k landing on output sample t.
+template <typename PairShare = Unweighted>
+Expected directConvolution (const Feeds& feeds, const Responses& responses, int length, PairShare share = {})
+{
+    Expected expected;
+    for (int e = 0; e < ear::count; ++e)
+    {
+        std::vector<double>& y = expected[(size_t) e];
+        y.assign ((size_t) length, 0.0);
+
+        for (size_t d = 0; d < feeds.size(); ++d)
+        {
+            const Signal& x = feeds[d];
+            const Signal& h = responses[(size_t) e][d];
+
+            std::vector<std::pair<int, double>> taps;
+            for (size_t k = 0; k < h.size(); ++k)
+                if (h[k] != 0.0f)
+                    taps.emplace_back ((int) k, (double) h[k]);
+
+            for (int s = 0; s + L < length && (size_t) s < x.size(); ++s)
+            {
+                if (x[(size_t) s] == 0.0f)
+                    continue;
+                for (const auto& [k, tap] : taps)
+                {
+                    const int t = s + k + L;
+                    if (t >= length)
+                        break;
+                    y[(size_t) t] += (double) x[(size_t) s] * tap * share (s, k, t);
+                }
+            }
+        }
+    }
+    return expected;
+}
+
+void expectOutputMatches (const Driver& driver, const Expected& expected)
+{
+    for (int e = 0; e < ear::count; ++e)
+    {
+        const std::vector<double>& y = expected[(size_t) e];
+        const Signal& actual = driver.output (e);
+
+        double peak = 0.0;
+        for (double v : y)
+            peak = std::max (peak, std::abs (v));
+        ASSERT_GT (peak, 0.0) << "ear " << e;
+
+        double worst = 0.0;
+        size_t worstAt = 0;
+        for (size_t t = 0; t < y.size(); ++t)
+        {
+            const double error = std::abs ((double) actual[t] - y[t]);
+            if (error > worst)
+            {
+                worst = error;
+                worstAt = t;
+            }
+        }
+
+        EXPECT_LE (worst, 1.0e-5 * peak) << "ear " << e << ", worst at sample " << worstAt << ": got "
+                                         << actual[worstAt] << ", expected " << y[worstAt] << " (peak " << peak << ")";
+    }
+}
+
+Feeds feedsOn (const std::map<int, Signal>& signals)
+{
+    Feeds feeds ((size_t) numDirections);
+    for (const auto& [d, signal] : signals)
+        feeds[(size_t) d] = signal;
+    return feeds;
+}
+
+Feeds masked (const Feeds& feeds, int begin, int end)
+{
+    Feeds result = feeds;
+    for (Signal& signal : result)
+        for (size_t n = 0; n < signal.size(); ++n)
+            if ((int) n < begin || (int) n >= end)
+                signal[n] = 0.0f;
+    return result;
+}
+
+const std::vector<int> blockSizes { 1, 64, 511, 512, 513, 1000, 8192 };
+
+//==============================================================================
+class ConvolverBlockSize : public ::testing::TestWithParam<int>
+{
+};
+
+TEST_P (ConvolverBlockSize, ImpulseYieldsTheBuiltinResponseExactlyOnePartitionLater)
+{
+    const int blockSize = GetParam();
+    const int length = std::max (4 * L, blockSize);
+    BinauralConvolver engine;
+
+    for (int d : { 30, 73 })
+    {
+        SCOPED_TRACE ("direction " + std::to_string (d));
+        const Feeds feeds = feedsOn ({ { d, impulse (length, 0) } });
+        Driver driver (engine, feeds, length);
+        driver.runToEnd (blockSize);
+        expectOutputMatches (driver, directConvolution (feeds, builtinResponses(), length));
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (BlockSizes, ConvolverBlockSize, ::testing::ValuesIn (blockSizes));
+
+//==============================================================================
+struct ConvolutionCase
+{
+    int blockSize;
+    int numPartitions; // 1 = the built-in filters the engine starts with
+};
+
+std::ostream& operator<< (std::ostream& out, const ConvolutionCase& c)
+{
+    return out << "block " << c.blockSize << ", partitions " << c.numPartitions;
+}
+
+class DirectConvolutionMatch : public ::testing::TestWithParam<ConvolutionCase>
+{
+protected:
+    struct Scenario
+    {
+        int length = 0;
+        Responses responses;
+        Feeds feeds;
+        Expected expected;
+    };
+
+    // The reference is the costly part and does not depend on the block size: one per filter set.
+    static const Scenario& scenario (int numPartitions)
+    {
+        static std::map<int, Scenario> cache;
+        auto [entry, inserted] = cache.try_emplace (numPartitions);
+        Scenario& s = entry->second;
+        if (! inserted)
+            return s;
+
+        // Long filters need a long run before their last partition shows; fewer directions keep
+        // that affordable.
+        const bool longFilters = numPartitions > 3;
+        const std::vector<int> directions = longFilters ? std::vector<int> { 0, 61 } : std::vector<int> { 0, 30, 61, 73 };
+        s.length = longFilters ? 7 * BinauralConvolver::maxBlockSize : BinauralConvolver::maxBlockSize + 3000;
+        s.responses = numPartitions == 1 ? builtinResponses()
+                                         : randomResponses (directions, numPartitions, 99u, longFilters ? 64 : 0);
+
+        std::map<int, Signal> signals;
+        for (int d : directions)
+            signals[d] = noise (s.length, (unsigned) d + 1u, 0, s.length - 4 * L);
+        s.feeds = feedsOn (signals);
+        s.expected = directConvolution (s.feeds, s.responses, s.length);
+        return s;
+    }
+};
+
+TEST_P (DirectConvolutionMatch, EqualsTimeDomainConvolutionOfEveryFedDirection)
+{
+    const ConvolutionCase c = GetParam();
+    const Scenario& s = scenario (c.numPartitions);
+
+    BinauralConvolver engine;
+    if (c.numPartitions > 1)
+        install (engine, s.responses, c.numPartitions);
+
+    Driver driver (engine, s.feeds, s.length);
+    driver.runToEnd (c.blockSize);
+    expectOutputMatches (driver, s.expected);
+}
+
+std::vector<ConvolutionCase> convolutionCases()
+{
+    std::vector<ConvolutionCase> cases;
+    for (int partitions : { 1, 3 })
+        for (int blockSize : blockSizes)
+            cases.push_back ({ blockSize, partitions });
+    cases.push_back ({ BinauralConvolver::maxBlockSize, BinauralConvolver::maxPartitions });
+    return cases;
+}
+
+INSTANTIATE_TEST_SUITE_P (FilterSetsAndBlockSizes,
+                          DirectConvolutionMatch,
+                          ::testing::ValuesIn (convolutionCases()),
+                          [] (const ::testing::TestParamInfo<ConvolutionCase>& test)
+                          {
+                              return "Block" + std::to_string (test.param.blockSize) + "Partitions"
+                                   + std::to_string (test.param.numPartitions);
+                          });
+
+//==============================================================================
+TEST (BinauralConvolver, StepRunsOnlyOnceAWholePartitionHasArrived)
+{
+    // Dense responses, so that the first taps cannot be silent.
+    const int length = 3 * 300;
+    const Signal table = randomTable (8u);
+    const Responses responses = builtinResponses (table.data());
+    BinauralConvolver engine;
+    engine.buildFilterBank (table.data());
+    takeOverOnSilence (engine);
+
+    const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) } });
+    Driver driver (engine, feeds, length);
+
+    driver.run (300);
+    EXPECT_EQ (Access::inputFill (engine), 300);
+    driver.run (300);
+    EXPECT_EQ (Access::inputFill (engine), 88);
+
+    // The step completed by the second call already delivers the first 88 taps.
+    const Signal& row = responses[ear::left][30];
+    for (int k = 0; k < 88; ++k)
+        EXPECT_NEAR (driver.output (ear::left)[(size_t) (L + k)], row[(size_t) k], 1.0e-5f) << k;
+
+    driver.runToEnd (300);
+    expectOutputMatches (driver, directConvolution (feeds, responses, length));
+}
+
+TEST (BinauralConvolver, NoActiveDirectionGivesSilenceAndStillConsumesInput)
+{
+    const int length = 4 * L;
+    BinauralConvolver engine;
+
+    // The first 300 samples carry signal on every bus but no direction is marked: the engine
+    // must neither hear them nor fall behind.
+    Feeds played ((size_t) numDirections);
+    for (int d = 0; d < numDirections; ++d)
+        played[(size_t) d] = noise (length, 500u + (unsigned) d, 0, 300);
+    played[30][300] = 1.0f;
+
+    Driver driver (engine, played, length);
+    driver.run (300, false);
+    EXPECT_EQ (Access::inputFill (engine), 300);
+    for (int e = 0; e < ear::count; ++e)
+        for (int n = 0; n < 300; ++n)
+            EXPECT_EQ (driver.output (e)[(size_t) n], 0.0f);
+
+    driver.runToEnd (300);
+    expectOutputMatches (driver, directConvolution (masked (played, 300, length), builtinResponses(), length));
+}
+
+TEST (BinauralConvolver, CutsBlocksLongerThanTheMaximum)
+{
+    constexpr int maxBlock = BinauralConvolver::maxBlockSize;
+    constexpr int requested = maxBlock + 500;
+    BinauralConvolver engine;
+
+    constexpr int impulseAt = maxBlock - 800;
+    const Signal feed = impulse (requested, impulseAt);
+    std::array<const float*, numDirections> buses;
+    buses.fill (feed.data());
+    Signal left ((size_t) requested, 9.0f);
+    Signal right ((size_t) requested, 9.0f);
+    float* outputs[] = { left.data(), right.data() };
+
+    engine.markDirectionActive (30);
+    engine.process (buses.data(), outputs, requested);
+
+    const Signal row = builtinResponses()[ear::left][30];
+    for (int n = 0; n < maxBlock; ++n)
+    {
+        const int k = n - (impulseAt + L);
+        EXPECT_NEAR (left[(size_t) n], k >= 0 ? row[(size_t) k] : 0.0f, 1.0e-5f) << n;
+    }
+    for (int n = maxBlock; n < requested; ++n)
+        EXPECT_EQ (left[(size_t) n], 9.0f) << n;
+}
+
+//==============================================================================
+struct SwitchOffCase
+{
+    int blockSize;
+    int numPartitions;
+};
+
+std::ostream& operator<< (std::ostream& out, const SwitchOffCase& c)
+{
+    return out << "block " << c.blockSize << ", partitions " << c.numPartitions;
+}
+
+class DirectionSwitchOff : public ::testing::TestWithParam<SwitchOffCase>
+{
+};
+
+TEST_P (DirectionSwitchOff, StopsAfterItsTailAndRestartsClean)
+{
+    const SwitchOffCase c = GetParam();
+    const int length = 12000;
+    const int firstEnd = 2000;
+    const int restart = 8000;
+    const int direction = 30;
+
+    BinauralConvolver engine;
+    Responses responses = builtinResponses();
+    if (c.numPartitions > 1)
+    {
+        responses = randomResponses ({ direction }, c.numPartitions, 7u);
+        install (engine, responses, c.numPartitions);
+    }
+
+    Signal feed = noise (length, 3u, 0, firstEnd);
+    const Signal second = noise (length, 4u, restart, restart + 1500);
+    std::transform (feed.begin(), feed.end(), second.begin(), feed.begin(), std::plus<float>());
+    const Feeds feeds = feedsOn ({ { direction, feed } });
+
+    // The countdown is set to (P + 1) x 512 in every block that marks the direction and counts
+    // down by the length of each later block.
+    Driver driver (engine, feeds, length);
+    bool active = false;
+    int countdown = 0;
+    bool switchedOff = false;
+    while (driver.getPosition() < length)
+    {
+        const int start = driver.getPosition();
+        const int n = std::min (c.blockSize, length - start);
+        const bool marked = std::any_of (feed.begin() + start, feed.begin() + start + n, [] (float x) { return x != 0.0f; });
+        if (marked)
+        {
+            active = true;
+            countdown = (c.numPartitions + 1) * L;
+        }
+
+        driver.run (n);
+        if (! marked)
+            countdown -= n;
+        active = active && countdown >= 0;
+
+        ASSERT_EQ (engine.isDirectionActive (direction), active) << "block at " << start;
+        switchedOff = switchedOff || (start > firstEnd && start < restart && ! active);
+    }
+
+    EXPECT_TRUE (switchedOff);
+    expectOutputMatches (driver, directConvolution (feeds, responses, length));
+}
+
+INSTANTIATE_TEST_SUITE_P (BlocksAndPartitions,
+                          DirectionSwitchOff,
+                          ::testing::Values (SwitchOffCase { 100, 1 },
+                                             SwitchOffCase { 256, 1 },
+                                             SwitchOffCase { 1000, 1 },
+                                             SwitchOffCase { 100, 3 },
+                                             SwitchOffCase { 300, 3 },
+                                             SwitchOffCase { 512, 4 },
+                                             SwitchOffCase { 1000, 3 },
+                                             SwitchOffCase { 1536, 2 }));
+
+// A set with more partitions taken over while a silent direction counts down must flush
+// through all of its partitions before the direction is switched off.
+TEST (BinauralConvolver, TakeoverDuringATailStillRestartsClean)
+{
+    constexpr int length = 9000, block = 500, direction = 30, restart = 6000;
+    constexpr int newPartitions = 4;
+    BinauralConvolver engine;
+
+    Signal feed = noise (length, 11u, 0, 1000);
+    const Signal second = noise (length, 12u, restart, restart + 1000);
+    std::transform (feed.begin(), feed.end(), second.begin(), feed.begin(), std::plus<float>());
+    Driver driver (engine, feedsOn ({ { direction, feed } }), length);
+
+    const Responses responses = randomResponses ({ direction }, newPartitions, 13u);
+    driver.run (block);
+    driver.run (block);
+    // Taken over at the step inside the next block, whose input still holds the feed's end.
+    Access::publish (engine, makeFilterSet (responses, newPartitions));
+    driver.runToEnd (block);
+
+    const Expected expected = directConvolution (feedsOn ({ { direction, second } }), responses, length);
+    for (int e = 0; e < ear::count; ++e)
+        for (int t = restart; t < length; ++t)
+            ASSERT_NEAR (driver.output (e)[(size_t) t], expected[(size_t) e][(size_t) t], 1.0e-4) << "ear " << e << " sample " << t;
+}
+
+//==============================================================================
+struct TakeoverCase
+{
+    int blockSize;
+    int oldPartitions; // 1 = the built-in filters the engine starts with
+    int newPartitions;
+};
+
+std::ostream& operator<< (std::ostream& out, const TakeoverCase& c)
+{
+    return out << "block " << c.blockSize << ", partitions " << c.oldPartitions << " -> " << c.newPartitions;
+}
+
+class FilterTakeover : public ::testing::TestWithParam<TakeoverCase>
+{
+};
+
+// The products of input sample s and tap k are computed in step s / 512 + k / 512. Steps before
+// the takeover step K use the old filters only; step K fades its old output out over the 512
+// samples it writes first and drops its old tail; the new filters start from block K alone,
+// their share of step K fading in, everything after at full level.
+TEST_P (FilterTakeover, CrossFadesOverExactlyOneStep)
+{
+    const TakeoverCase c = GetParam();
+    const int publishAt = 7 * c.blockSize;
+    const int length = publishAt + 3000;
+    const int takeoverStep = publishAt / L;
+    const int blockStart = takeoverStep * L;
+    const int fadeStart = blockStart + L; // output sample of the fade's first sample
+
+    const std::vector<int> directions { 30, 73 };
+    const Responses oldResponses = c.oldPartitions == 1 ? builtinResponses() : randomResponses (directions, c.oldPartitions, 10u);
+    const Responses newResponses = randomResponses (directions, c.newPartitions, 11u);
+    const Feeds feeds = feedsOn ({ { 30, noise (length, 21u, 0, length) }, { 73, noise (length, 22u, 0, length) } });
+
+    BinauralConvolver engine;
+    if (c.oldPartitions > 1)
+        install (engine, oldResponses, c.oldPartitions);
+
+    Driver driver (engine, feeds, length);
+    while (driver.getPosition() < length)
+    {
+        const int start = driver.getPosition();
+        if (start == publishAt)
+        {
+            Access::publish (engine, makeFilterSet (newResponses, c.newPartitions));
+            EXPECT_TRUE (engine.isTakeoverPending());
+        }
+        driver.run (c.blockSize);
+
+        const bool takenOver = driver.getPosition() >= fadeStart;
+        EXPECT_EQ (engine.getActivePartitionCount(), takenOver ? c.newPartitions : c.oldPartitions) << "after block at " << start;
+        EXPECT_EQ (engine.isTakeoverPending(), start >= publishAt && ! takenOver);
+    }
+
+    const auto fadeIn = [&] (int t) { return (double) (t - fadeStart) / L; };
+    const auto oldShare = [&] (int s, int k, int t)
+    {
+        const int step = s / L + k / L;
+        if (step < takeoverStep)
+            return 1.0;
+        return step > takeoverStep || t >= fadeStart + L ? 0.0 : 1.0 - fadeIn (t);
+    };
+    const auto newShare = [&] (int s, int k, int t)
+    {
+        return s / L + k / L == takeoverStep && t < fadeStart + L ? fadeIn (t) : 1.0;
+    };
+
+    Expected expected = directConvolution (feeds, oldResponses, length, oldShare);
+    const Expected incoming = directConvolution (masked (feeds, blockStart, length), newResponses, length, newShare);
+    for (int e = 0; e < ear::count; ++e)
+        for (size_t t = 0; t < (size_t) length; ++t)
+            expected[(size_t) e][t] += incoming[(size_t) e][t];
+
+    expectOutputMatches (driver, expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (BlocksAndPartitions,
+                          FilterTakeover,
+                          ::testing::Values (TakeoverCase { 300, 1, 3 },
+                                             TakeoverCase { 512, 1, 3 },
+                                             TakeoverCase { 1000, 1, 3 },
+                                             TakeoverCase { 1000, 4, 2 }));
+
+//==============================================================================
+TEST (BinauralConvolver, OfTwoBuildsWithoutAudioBetweenTheSecondIsInForce)
+{
+    const int length = 4 * L;
+    const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) }, { 0, impulse (length, 100) } });
+    const Signal first = randomTable (1u);
+    const Signal second = randomTable (2u);
+
+    auto expectResponses = [&] (BinauralConvolver& engine, const Responses& responses)
+    {
+        takeOverOnSilence (engine);
+        Driver driver (engine, feeds, length);
+        driver.runToEnd (256);
+        expectOutputMatches (driver, directConvolution (feeds, responses, length));
+    };
+
+    BinauralConvolver engine;
+    engine.buildFilterBank (first.data());
+    engine.buildFilterBank (second.data());
+    EXPECT_TRUE (engine.isTakeoverPending());
+    expectResponses (engine, builtinResponses (second.data()));
+
+    // A null table rebuilds from the working table, which still holds the second table.
+    engine.buildFilterBank (nullptr);
+    expectResponses (engine, builtinResponses (second.data()));
+
+    // A waiting multi-partition set is replaced as well.
+    Access::publish (engine, makeFilterSet (randomResponses ({ 30 }, 3, 5u), 3));
+    engine.buildFilterBank (first.data());
+    expectResponses (engine, builtinResponses (first.data()));
+    EXPECT_EQ (engine.getActivePartitionCount(), 1);
+}
+
+TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
+{
+    constexpr int blockSize = 256;
+    constexpr int numBuilds = 40;
+    const Signal tableA = randomTable (31u);
+    const Signal tableB = randomTable (32u);
+    const Responses twoPartitions = randomResponses ({ 1, 30, 73 }, 2, 33u);
+
+    BinauralConvolver engine;
+    std::atomic<bool> building { true };
+
+    std::thread builder ([&]
+    {
+        for (int i = 0; i < numBuilds; ++i)
+        {
+            if (i % 3 == 2)
+                Access::publish (engine, makeFilterSet (twoPartitions, 2));
+            else
+                engine.buildFilterBank (i % 2 == 0 ? tableA.data() : tableB.data());
+            std::this_thread::yield();
+        }
+        building.store (false, std::memory_order_release);
+    });
+
+    const Signal input = noise (blockSize, 41u, 0, blockSize);
+    std::array<const float*, numDirections> buses;
+    buses.fill (input.data());
+    Signal left ((size_t) blockSize);
+    Signal right ((size_t) blockSize);
+    float* outputs[] = { left.data(), right.data() };
+
+    // Far above anything the sets in play can produce from feeds and taps within [-1, 1].
+    const float bound = 3.0f * BinauralConvolver::maxPartitions * L;
+    bool allFinite = true;
+    auto runBlock = [&]
+    {
+        for (int d : { 1, 30, 73 })
+            engine.markDirectionActive (d);
+        engine.process (buses.data(), outputs, blockSize);
+        for (int n = 0; n < blockSize; ++n)
+            allFinite = allFinite && std::isfinite (left[(size_t) n]) && std::isfinite (right[(size_t) n])
+                     && std::abs (left[(size_t) n]) < bound && std::abs (right[(size_t) n]) < bound;
+    };
+
+    for (int blocks = 0; building.load (std::memory_order_acquire) || blocks < 64; ++blocks)
+        runBlock();
+    builder.join();
+
+    // Two more blocks complete a step, which takes over whatever the last build published.
+    runBlock();
+    runBlock();
+
+    EXPECT_TRUE (allFinite);
+    EXPECT_FALSE (engine.isTakeoverPending());
+    EXPECT_EQ (engine.getActivePartitionCount(), (numBuilds - 1) % 3 == 2 ? 2 : 1);
+}
+} // namespace
+} // namespace orvalune
