@@ -2,57 +2,141 @@
 
 namespace orvalune
 {
-OfflineRenderer::OfflineRenderer (Options optionsToUse) : options (optionsToUse) {}
+OfflineRenderer::OfflineRenderer (Options optionsToUse) : options (std::move (optionsToUse)) {}
 
-int OfflineRenderer::hostChannelCountFor (int numChannels)
+float OfflineRenderer::normalisedGainFor (float decibels) noexcept
 {
-    // The smallest channel count hosts can give the plug-in that carries every input channel.
-    for (int count : { 1, 2, 4, 6, 8, 10, 12, 14, 24 })
-        if (count >= numChannels)
-            return count;
-    return 0;
+    // The "Gain" parameter's law: a normalised value x stands for 100 x - 90 dB.
+    return (decibels + 90.0f) / 100.0f;
+}
+
+int OfflineRenderer::getNumInputChannels() const noexcept
+{
+    return SpeakerLayout::get (options.layoutId).numChannels;
+}
+
+int OfflineRenderer::getTailLength() const noexcept
+{
+    return processor.getEngine().getActivePartitionCount() * BinauralConvolver::partitionLength;
+}
+
+bool OfflineRenderer::prepare()
+{
+    // Every layout's channel count is one that hosts can give the processor.
+    const int numChannels = getNumInputChannels();
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (numChannels));
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    const bool layoutAccepted = processor.setBusesLayout (layout);
+    jassert (layoutAccepted);
+    juce::ignoreUnused (layoutAccepted);
+
+    // Everything that selects responses is set before prepareToPlay, whose filter-bank build
+    // is then the only one; the configuration set first makes the automatic choice stand aside.
+    processor.setInputConfiguration (options.layoutId);
+    for (int channel : options.soloChannels)
+        processor.setChannelSolo (channel, true, false);
+    if (options.lfeLowpass)
+        processor.setLfeFilterType (1);
+    if (options.variant)
+        processor.setDefaultFilterType (*options.variant);
+    if (options.sofaPath.isNotEmpty())
+    {
+        if (processor.setSofaFile (options.sofaPath) != 0)
+            return false;
+        processor.setHrirType (1);
+    }
+    processor.getGainParameter().setValueNotifyingHost (normalisedGainFor (options.gainDecibels));
+
+    processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
+    processor.prepareToPlay (options.sampleRate, options.blockSize);
+
+    block.setSize (std::max (numChannels, OrvaluneAudioProcessor::numBinauralOutputs), options.blockSize);
+    const int preRollBlocks = (minPreRollLength + options.blockSize - 1) / options.blockSize;
+    for (int i = 0; i < preRollBlocks; ++i)
+    {
+        block.clear();
+        processBlock (options.blockSize);
+    }
+
+    // The engine convolves in steps of one partition. Starting the input on a step boundary,
+    // whatever the block size, makes every block size round the same way: outputs are identical.
+    const int partition = BinauralConvolver::partitionLength;
+    alignmentPadding = (partition - (preRollBlocks * options.blockSize) % partition) % partition;
+    return true;
+}
+
+void OfflineRenderer::processBlock (int numSamples)
+{
+    juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
+    processor.processBlock (view, midi);
+}
+
+OfflineRenderer::Status OfflineRenderer::render (juce::int64 inputLength, const Source& source, const Sink& sink,
+                                                 const Progress& progress)
+{
+    const int numChannels = getNumInputChannels();
+    const juce::int64 outputLength = inputLength + getTailLength();
+    const juce::int64 delay = alignmentPadding + processor.getLatencySamples();
+    const juce::int64 totalLength = delay + outputLength;
+
+    // Block sample i is fed at time t = start + i: it carries input sample t - alignmentPadding
+    // and brings out output sample t - delay.
+    for (juce::int64 start = 0; start < totalLength; start += options.blockSize)
+    {
+        const int n = (int) std::min ((juce::int64) options.blockSize, totalLength - start);
+        const juce::int64 inputStart = start - alignmentPadding;
+        const int first = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, -inputStart);
+        const int end = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, inputLength - inputStart);
+
+        // The processor leaves the ears in channels 0 and 1; whatever the source does not
+        // overwrite must be silence again.
+        if (first > 0 || end < n || numChannels < block.getNumChannels())
+            block.clear();
+        if (first < end)
+        {
+            float* channels[SpeakerLayout::maxChannels];
+            for (int c = 0; c < numChannels; ++c)
+                channels[c] = block.getWritePointer (c, first);
+            if (! source (channels, numChannels, inputStart + first, end - first))
+                return Status::sourceFailed;
+        }
+
+        processBlock (n);
+
+        const int skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, delay - start);
+        if (skip < n)
+        {
+            const float* ears[] = { block.getReadPointer (0, skip), block.getReadPointer (1, skip) };
+            if (! sink (ears, n - skip))
+                return Status::sinkFailed;
+        }
+        if (progress)
+            progress (std::min (start + n, totalLength), totalLength);
+    }
+    return Status::done;
 }
 
 juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input)
 {
-    const int hostChannels = hostChannelCountFor (input.getNumChannels());
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (hostChannels));
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    if (hostChannels == 0 || ! processor.setBusesLayout (layout))
-        return {};
+    juce::AudioBuffer<float> output (OrvaluneAudioProcessor::numBinauralOutputs, input.getNumSamples() + getTailLength());
+    int written = 0;
 
-    processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
-    processor.prepareToPlay (options.sampleRate, options.blockSize);
-    if (options.inputConfiguration != OrvaluneAudioProcessor::noConfiguration)
-        processor.setInputConfiguration (options.inputConfiguration);
-
-    const int latency = processor.getLatencySamples();
-    const int tail = processor.getEngine().getActivePartitionCount() * BinauralConvolver::partitionLength;
-    const int outputLength = input.getNumSamples() + tail;
-    const int totalLength = outputLength + latency;
-
-    juce::AudioBuffer<float> output (2, outputLength);
-    juce::AudioBuffer<float> block (std::max (hostChannels, 2), options.blockSize);
-    juce::MidiBuffer midi;
-
-    for (int start = 0; start < totalLength; start += options.blockSize)
-    {
-        const int n = std::min (options.blockSize, totalLength - start);
-        block.setSize (block.getNumChannels(), n, false, false, true);
-        block.clear();
-        const int available = std::max (0, std::min (n, input.getNumSamples() - start));
-        for (int c = 0; c < input.getNumChannels() && available > 0; ++c)
-            block.copyFrom (c, 0, input, c, start, available);
-
-        processor.processBlock (block, midi);
-
-        // Block sample 0 is output sample start - latency; earlier samples are the latency itself.
-        const int skip = std::max (0, latency - start);
-        if (skip < n)
-            for (int ear = 0; ear < 2; ++ear)
-                output.copyFrom (ear, start + skip - latency, block, ear, skip, n - skip);
-    }
+    render (
+        input.getNumSamples(),
+        [&input] (float* const* channels, int numChannels, juce::int64 position, int numSamples)
+        {
+            for (int c = 0; c < std::min (numChannels, input.getNumChannels()); ++c)
+                std::copy_n (input.getReadPointer (c, (int) position), numSamples, channels[c]);
+            return true;
+        },
+        [&output, &written] (const float* const* ears, int numSamples)
+        {
+            for (int ear = 0; ear < output.getNumChannels(); ++ear)
+                output.copyFrom (ear, written, ears[ear], numSamples);
+            written += numSamples;
+            return true;
+        });
     return output;
 }
 } // namespace orvalune

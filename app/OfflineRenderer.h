@@ -2,11 +2,16 @@
 
 #include "processor/OrvaluneAudioProcessor.h"
 
+#include <functional>
+#include <optional>
+#include <vector>
+
 namespace orvalune
 {
-// Drives the plug-in's processor over a whole file's worth of audio, as a host would, and
-// returns the binaural result time-aligned with the input: the processor's latency is
-// removed, and the output runs on past the input's end by the filter tail so nothing is cut.
+// Drives the plug-in's processor over a whole file's worth of audio, block by block as a host
+// would, and streams out the binaural result time-aligned with the input: the processor's
+// latency is removed, and the output runs on past the input's end by the filter tail so that
+// nothing is cut.
 class OfflineRenderer
 {
 public:
@@ -14,21 +19,65 @@ public:
     {
         double sampleRate = 48000.0;
         int blockSize = 512;
-        int inputConfiguration = OrvaluneAudioProcessor::noConfiguration; // -1 = automatic choice
+        int layoutId = 0;
+        std::optional<int> variant;    // of the built-in responses; none: the processor's default
+        bool lfeLowpass = false;
+        float gainDecibels = 0.0f;
+        std::vector<int> soloChannels; // 0-based
+        juce::String sofaPath;         // empty: the built-in responses
     };
+
+    // Fills numSamples samples of channels 0..numChannels-1, starting at input sample `position`.
+    using Source = std::function<bool (float* const* channels, int numChannels, juce::int64 position, int numSamples)>;
+    // Takes the next numSamples samples of the left and right ear.
+    using Sink = std::function<bool (const float* const* ears, int numSamples)>;
+    using Progress = std::function<void (juce::int64 samplesDone, juce::int64 samplesTotal)>;
+
+    enum class Status
+    {
+        done,
+        sourceFailed,
+        sinkFailed
+    };
+
+    // The processor's panner weights and output gain glide towards their targets for about
+    // 2900 samples after they are set, and the channel and LFE fades take one block. The pre-roll
+    // is silence rendered after set-up, at least this long and a whole number of blocks, so that
+    // every glide has settled (and is snapped to its target at a block start) before the input
+    // begins. The engine is linear and time-invariant, so silence in front changes nothing else.
+    static constexpr int minPreRollLength = 4096;
 
     explicit OfflineRenderer (Options options);
 
-    // Renders `input` (one channel per loudspeaker) into two ear channels.
-    // Returns an empty buffer when the processor cannot take the input's channel count.
+    // Sets the processor up as a host would, reads the SOFA file if one is given, and renders
+    // the pre-roll. False when the SOFA file is refused.
+    bool prepare();
+
+    // After prepare(): how many input channels render() reads (those of the layout), and how
+    // many samples the output runs on past the input.
+    int getNumInputChannels() const noexcept;
+    int getTailLength() const noexcept;
+
+    // After prepare(): renders inputLength samples pulled from `source` into inputLength +
+    // getTailLength() samples pushed to `sink`.
+    Status render (juce::int64 inputLength, const Source& source, const Sink& sink, const Progress& progress = {});
+
+    // After prepare(): the same for audio held in memory.
     juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input);
 
-    OrvaluneAudioProcessor& getProcessor() noexcept { return processor; }
+    const OrvaluneAudioProcessor& getProcessor() const noexcept { return processor; }
+
+    // The value of the processor's "Gain" parameter for a level in decibels (-90..+10).
+    static float normalisedGainFor (float decibels) noexcept;
 
 private:
-    static int hostChannelCountFor (int numChannels);
+    // Runs one block through the processor; the input channels must be filled already.
+    void processBlock (int numSamples);
 
     Options options;
     OrvaluneAudioProcessor processor { OrvaluneAudioProcessor::Host::other };
+    juce::AudioBuffer<float> block;
+    juce::MidiBuffer midi;
+    int alignmentPadding = 0; // silence between the pre-roll and the input
 };
 } // namespace orvalune

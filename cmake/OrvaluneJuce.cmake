@@ -13,15 +13,17 @@ set(ORVALUNE_JUCE_DEFINITIONS
     JUCE_REPORT_APP_USAGE=0
     $<IF:$<CONFIG:Debug>,DEBUG=1 _DEBUG=1,NDEBUG=1 _NDEBUG=1>)
 
-# orvalune_add_juce_library(<name> MODULES <module>... [DEPENDS <target>...])
+# orvalune_add_juce_library(<name> MODULES <module>... [DEPENDS <target>...] [DEFINITIONS <def>...])
 # Compiles the listed modules' sources into <name> and exports their include path,
 # availability flags and system libraries, but not their sources, to whoever links <name>.
+# DEFINITIONS are module settings that <name> is compiled with and that every user of it must
+# see too (they change what the module headers declare), so they are exported as well.
 function(orvalune_add_juce_library name)
-    cmake_parse_arguments(ARG "" "" "MODULES;DEPENDS" ${ARGN})
+    cmake_parse_arguments(ARG "" "" "MODULES;DEPENDS;DEFINITIONS" ${ARGN})
     add_library(${name} STATIC)
     target_compile_features(${name} PUBLIC cxx_std_17)
     target_include_directories(${name} SYSTEM PUBLIC "${JUCE_MODULES_DIR}")
-    target_compile_definitions(${name} PUBLIC ${ORVALUNE_JUCE_DEFINITIONS})
+    target_compile_definitions(${name} PUBLIC ${ORVALUNE_JUCE_DEFINITIONS} ${ARG_DEFINITIONS})
     target_link_libraries(${name} PUBLIC ${ARG_DEPENDS})
     foreach(module IN LISTS ARG_MODULES)
         get_target_property(sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)

@@ -1,7 +1,5 @@
 #include "dsp/BinauralConvolver.h"
 
-#include "hrir/BuiltinHrirTables.h"
-
 #include <algorithm>
 #include <cstring>
 
@@ -12,19 +10,6 @@ namespace
 constexpr int binStride = FilterSet::binStride;
 constexpr float inverseScale = 1.0f / (float) BinauralConvolver::fftSize;
 constexpr float fadeSlope = 1.0f / (float) BinauralConvolver::partitionLength;
-
-// kiss_fftr writes interleaved bins; everything downstream works on split spectra, whose
-// padding bins are never written and so stay zero.
-void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out, kiss_fft_cpx* bins) noexcept
-{
-    kiss_fftr (plan, input, bins);
-
-    for (int k = 0; k < FilterSet::numBins; ++k)
-    {
-        out.re[k] = bins[k].r;
-        out.im[k] = bins[k].i;
-    }
-}
 
 // Both ears in one pass, so that each delay-line spectrum is read from memory once: with long
 // filters the step is bound by memory traffic, not arithmetic. Runs over the padded stride
@@ -55,11 +40,7 @@ BinauralConvolver::BinauralConvolver()
     : inputBuffers ((size_t) grid::numDirections * fftSize, 0.0f),
       audioBins ((size_t) numBins),
       forwardPlan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr)),
-      inversePlan (kiss_fftr_alloc (fftSize, 1, nullptr, nullptr)),
-      builderPlan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr)),
-      builderScratch ((size_t) fftSize, 0.0f),
-      builderBins ((size_t) numBins),
-      workingTable ((size_t) builtin::tableSize, 0.0f)
+      inversePlan (kiss_fftr_alloc (fftSize, 1, nullptr, nullptr))
 {
     for (int e = 0; e < ear::count; ++e)
     {
@@ -68,17 +49,13 @@ BinauralConvolver::BinauralConvolver()
         accumulator[(size_t) e].assign (2 * (size_t) binStride, 0.0f);
     }
 
-    if (const float* table = builtin::defaultTable())
-        std::copy (table, table + builtin::tableSize, workingTable.begin());
-
-    slots[(size_t) audioSlot] = makeBuiltinSet();
+    slots[(size_t) audioSlot] = builder.buildBuiltin();
 }
 
 BinauralConvolver::~BinauralConvolver()
 {
     kiss_fftr_free (forwardPlan);
     kiss_fftr_free (inversePlan);
-    kiss_fftr_free (builderPlan);
 }
 
 //==============================================================================
@@ -274,36 +251,50 @@ void BinauralConvolver::readOutput (float* const* outputs, int numSamples) noexc
 }
 
 //==============================================================================
-void BinauralConvolver::buildFilterBank (const float* table)
+void BinauralConvolver::buildFilterBank (int source, int sampleRate, const float* table)
 {
     const std::lock_guard<std::mutex> lock (builderMutex);
+    reclaimRetiredSet();
 
     if (table != nullptr)
-        std::copy (table, table + builtin::tableSize, workingTable.begin());
+        builder.setWorkingTable (table);
 
-    handOver (makeBuiltinSet());
+    handOver (source == 1 ? builder.buildCustom (hrirSet, sampleRate) : builder.buildBuiltin());
+}
+
+void BinauralConvolver::releaseRetiredFilters()
+{
+    const std::lock_guard<std::mutex> lock (builderMutex);
+    reclaimRetiredSet();
+}
+
+int BinauralConvolver::readSofa (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> lock (builderMutex);
+    return hrirSet.readSofa (path);
+}
+
+void BinauralConvolver::setHrirSet (HrirSet set)
+{
+    const std::lock_guard<std::mutex> lock (builderMutex);
+    hrirSet = std::move (set);
+}
+
+void BinauralConvolver::clearHrirSet()
+{
+    const std::lock_guard<std::mutex> lock (builderMutex);
+    hrirSet.clear();
+}
+
+BinauralConvolver::HrirSetInfo BinauralConvolver::getHrirSetInfo() const
+{
+    const std::lock_guard<std::mutex> lock (builderMutex);
+    return { hrirSet.isLoaded(), hrirSet.irLength, hrirSet.sampleRate, hrirSet.measurementCount };
 }
 
 bool BinauralConvolver::isTakeoverPending() const noexcept
 {
     return (sharedSlot.load (std::memory_order_acquire) & freshFlag) != 0;
-}
-
-std::unique_ptr<FilterSet> BinauralConvolver::makeBuiltinSet()
-{
-    auto set = std::make_unique<FilterSet> (1);
-
-    for (int e = 0; e < ear::count; ++e)
-    {
-        for (int d = 0; d < grid::numDirections; ++d)
-        {
-            const float* row = workingTable.data() + builtin::rowOffset (e, d);
-            std::copy (row, row + builtin::tapsPerRow, builderScratch.begin());
-            forwardTransform (builderPlan, builderScratch.data(), set->filter (e, d, 0), builderBins.data());
-        }
-    }
-
-    return set;
 }
 
 void BinauralConvolver::publish (std::unique_ptr<FilterSet> set)
@@ -319,6 +310,17 @@ void BinauralConvolver::handOver (std::unique_ptr<FilterSet> set)
     slots[(size_t) builderSlot] = std::move (set);
     const int previous = sharedSlot.exchange (builderSlot | freshFlag, std::memory_order_acq_rel);
     builderSlot = previous & slotMask;
+    slots[(size_t) builderSlot].reset();
+}
+
+void BinauralConvolver::reclaimRetiredSet()
+{
+    // Without the fresh flag only the builder side writes the shared slot, so this exchange
+    // cannot race with a takeover; the audio thread never looks at a slot it has not been offered.
+    if (isTakeoverPending())
+        return;
+
+    builderSlot = sharedSlot.exchange (builderSlot, std::memory_order_acq_rel) & slotMask;
     slots[(size_t) builderSlot].reset();
 }
 } // namespace orvalune

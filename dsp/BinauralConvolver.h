@@ -1,7 +1,9 @@
 #pragma once
 
+#include "dsp/FilterBankBuilder.h"
 #include "dsp/FilterSet.h"
 #include "dsp/VirtualSpeakerGrid.h"
+#include "hrir/HrirSet.h"
 
 #include <kissfft/kiss_fftr.h>
 
@@ -20,7 +22,8 @@ namespace orvalune
 //
 // Builder side (any other thread): buildFilterBank() writes a complete new FilterSet and
 // publishes it; the audio thread takes it over at its next 512-sample step with a one-step
-// linear cross-fade. Builds are serialised among themselves and never wait for the audio
+// linear cross-fade. Builds and the calls on the held HrirSet are serialised among themselves
+// by one mutex, which the audio thread never takes; builds never wait for the audio
 // thread; a set published while an earlier one is still waiting replaces it.
 //
 // Hand-over: three FilterSet slots rotate like a triple buffer. The audio thread owns one
@@ -53,13 +56,33 @@ public:
     const FilterSet& getActiveFilterSet() const noexcept { return activeSet(); }
 
     //==== builder side ====
-    // Built-in build: copies `table` ([ear][direction][512 taps]) into the working HRIR table,
-    // or keeps the working table as it is when `table` is null, and publishes a one-partition
-    // set made from it.
-    void buildFilterBank (const float* table);
+    // Copies `table` ([ear][direction][512 taps]) into the working HRIR table unless it is null,
+    // then publishes a new set: built from the held HrirSet at sampleRate when source is 1
+    // (all-zero filters when no set is held), otherwise from the working table.
+    void buildFilterBank (int source, int sampleRate, const float* table);
 
     // True while a published set waits for the audio thread.
     bool isTakeoverPending() const noexcept;
+
+    // Reads a SOFA file into the held HrirSet; 0 when it was accepted, -1 otherwise.
+    int readSofa (const juce::String& path);
+    // Replaces the held HrirSet with one made in memory.
+    void setHrirSet (HrirSet set);
+    void clearHrirSet();
+
+    struct HrirSetInfo
+    {
+        bool loaded;
+        int irLength;
+        int sampleRate;
+        int measurementCount;
+    };
+    HrirSetInfo getHrirSetInfo() const;
+
+    // Frees the set the audio thread retired at its last takeover, which otherwise stays
+    // allocated until the next build: after a switch from long to short filters it is the
+    // largest thing the engine holds. Builds do this first as well.
+    void releaseRetiredFilters();
 
 private:
     friend struct BinauralConvolverTestAccess;
@@ -74,12 +97,11 @@ private:
     // partition plus one step per partition flushes its delay line with silence.
     static int tailLength (const FilterSet& set) noexcept { return (set.getNumPartitions() + 1) * partitionLength; }
 
-    std::unique_ptr<FilterSet> makeBuiltinSet();
-
     // Hands a complete set to the audio thread; publish() takes builderMutex, handOver()
     // expects it held, so that a build and its hand-over are one step for other builders.
     void publish (std::unique_ptr<FilterSet> set);
     void handOver (std::unique_ptr<FilterSet> set);
+    void reclaimRetiredSet();
 
     void runStep (const float* const* busInputs, int offset, int count) noexcept;
     void collectInput (const float* const* busInputs, int offset, int count) noexcept;
@@ -113,11 +135,9 @@ private:
     std::atomic<int> sharedSlot { 1 };
 
     //==== builder state, guarded by builderMutex ====
-    std::mutex builderMutex;
+    mutable std::mutex builderMutex;
     int builderSlot = 2;
-    kiss_fftr_cfg builderPlan = nullptr;
-    std::vector<float> builderScratch;         // [1024]; the upper half stays zero
-    std::vector<kiss_fft_cpx> builderBins;
-    std::vector<float> workingTable;           // [ear][direction][512]
+    FilterBankBuilder builder;
+    HrirSet hrirSet;
 };
 } // namespace orvalune

@@ -2,7 +2,7 @@
 
 namespace orvalune
 {
-void BiquadSection::setCoefficients (float newB0, float newB1, float newB2, float newA1, float newA2) noexcept
+void BiquadSection::setCoefficients (double newB0, double newB1, double newB2, double newA1, double newA2) noexcept
 {
     b0 = newB0;
     b1 = newB1;
@@ -15,13 +15,13 @@ void BiquadSection::processInPlace (float* samples, int count) noexcept
 {
     for (int i = 0; i < count; ++i)
     {
-        const float x = samples[i];
-        const float y = b1 * x1 + b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
+        const double x = samples[i];
+        const double y = b1 * x1 + b0 * x + b2 * x2 - a1 * y1 - a2 * y2;
         x2 = x1;
         x1 = x;
         y2 = y1;
         y1 = y;
-        samples[i] = y;
+        samples[i] = (float) y;
     }
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include <kissfft/kiss_fftr.h>
+
 #include <cstddef>
 #include <vector>
 
@@ -12,6 +14,10 @@ struct SplitSpectrum
     float* re;
     float* im;
 };
+
+// The plan's real FFT of `input` as a split spectrum of FilterSet::numBins bins, going through
+// `bins` (numBins values), because the library writes interleaved bins.
+void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out, kiss_fft_cpx* bins) noexcept;
 
 // Everything the convolution holds whose size depends on the partition count:
 // the partition spectra of both ears for every direction, and the frequency-domain delay line

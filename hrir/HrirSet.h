@@ -27,6 +27,10 @@ struct HrirSet
         return ir.data() + ((size_t) measurement * 2 + (size_t) ear) * (size_t) irLength;
     }
 
+    // Reads a SOFA file ("SimpleFreeFieldHRIR"). Returns 0 when the file was accepted and the
+    // set filled, -1 when it was refused; either way the previous content is gone.
+    int readSofa (const juce::String& path);
+
     // Releases every array and leaves the set empty.
     void clear();
 };

@@ -10,6 +10,9 @@ GainParameter::GainParameter (std::function<void (float)> callback)
 
 void GainParameter::setValue (float newValue)
 {
+    // A host sending NaN or infinity would otherwise leave the output NaN for good.
+    if (! std::isfinite (newValue))
+        return;
     value.store (newValue, std::memory_order_relaxed);
     onValueChanged (newValue);
 }

@@ -28,9 +28,7 @@ SpeakerLayout::Host layoutHostFor (OrvaluneAudioProcessor::Host host)
 OrvaluneAudioProcessor::OrvaluneAudioProcessor() : OrvaluneAudioProcessor (detectHost()) {}
 
 OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume)
-    : AudioProcessor (BusesProperties()
-                          .withInput ("Input", juce::AudioChannelSet::discreteChannels (maxInputChannels), true)
-                          .withOutput ("Output", juce::AudioChannelSet::discreteChannels (maxInputChannels), true)),
+    : AudioProcessor (startingBuses()),
       host (hostToAssume)
 {
     auto parameter = std::make_unique<orvalune::GainParameter> ([this] (float value)
@@ -51,6 +49,16 @@ OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume)
 }
 
 OrvaluneAudioProcessor::~OrvaluneAudioProcessor() = default;
+
+juce::AudioProcessor::BusesProperties OrvaluneAudioProcessor::startingBuses()
+{
+    // LV2 has no channel negotiation, so its ports are fixed: every input a layout can use and
+    // the two ears. Other formats start wide and let the host pick one of the configurations.
+    const bool lv2 = juce::PluginHostType::getPluginLoadedAs() == wrapperType_LV2;
+    return BusesProperties()
+        .withInput ("Input", juce::AudioChannelSet::discreteChannels (maxInputChannels), true)
+        .withOutput ("Output", juce::AudioChannelSet::discreteChannels (lv2 ? numBinauralOutputs : maxInputChannels), true);
+}
 
 OrvaluneAudioProcessor::Host OrvaluneAudioProcessor::detectHost()
 {
@@ -98,18 +106,44 @@ void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void OrvaluneAudioProcessor::updateFilterBank()
 {
-    const std::lock_guard<std::mutex> buildLock (filterBankMutex);
+    const std::lock_guard<std::mutex> hrirLock (hrirMutex);
     int sampleRate, variant;
+    bool useSofa;
     {
         const juce::SpinLock::ScopedLockType lock (settingsLock);
         sampleRate = settings.currentSampleRate;
         variant = settings.idxDefaultFilterType;
+        useSofa = settings.idxHrirType == 1 && settings.sofaLoaded;
     }
 
     // Any other variant keeps the working table as it is.
     const bool knownVariant = variant == 0 || variant == 1;
-    engine.buildFilterBank (knownVariant ? orvalune::builtin::table (orvalune::builtin::rateBucket (sampleRate), variant)
-                                         : nullptr);
+    const float* table = knownVariant ? orvalune::builtin::table (orvalune::builtin::rateBucket (sampleRate), variant) : nullptr;
+    engine.buildFilterBank (useSofa ? 1 : 0, sampleRate, table);
+}
+
+int OrvaluneAudioProcessor::setSofaFile (const juce::String& path)
+{
+    const std::lock_guard<std::mutex> hrirLock (hrirMutex);
+    setSofaPath (path);
+    const int result = engine.readSofa (path);
+
+    const juce::SpinLock::ScopedLockType lock (settingsLock);
+    settings.sofaLoaded = result == 0;
+    displayNeedsUpdate = true;
+    return result;
+}
+
+void OrvaluneAudioProcessor::setSofaPath (const juce::String& path)
+{
+    const juce::SpinLock::ScopedLockType lock (settingsLock);
+    settings.sofaPath = path;
+}
+
+juce::String OrvaluneAudioProcessor::getSofaPath() const
+{
+    const juce::SpinLock::ScopedLockType lock (settingsLock);
+    return settings.sofaPath;
 }
 
 //==============================================================================
@@ -177,6 +211,30 @@ void OrvaluneAudioProcessor::applySoloGains (SharedSettings& s, bool anySolo)
     displayNeedsUpdate = true;
 }
 
+void OrvaluneAudioProcessor::setLfeFilterType (int type)
+{
+    const juce::SpinLock::ScopedLockType lock (settingsLock);
+    if (type == settings.lfeFilterType)
+        return;
+    settings.lfeFilterType = type;
+    settings.lfeChanged = true;
+    displayNeedsUpdate = true;
+}
+
+void OrvaluneAudioProcessor::setHrirType (int type)
+{
+    const juce::SpinLock::ScopedLockType lock (settingsLock);
+    settings.idxHrirType = type;
+    displayNeedsUpdate = true;
+}
+
+void OrvaluneAudioProcessor::setDefaultFilterType (int variant)
+{
+    const juce::SpinLock::ScopedLockType lock (settingsLock);
+    settings.idxDefaultFilterType = variant;
+    displayNeedsUpdate = true;
+}
+
 OrvaluneAudioProcessor::Settings OrvaluneAudioProcessor::getSettings() const
 {
     const juce::SpinLock::ScopedLockType lock (settingsLock);
@@ -208,13 +266,27 @@ void OrvaluneAudioProcessor::takeOverSettings()
         audio.speakerAzimuth = s.speakerAzimuth;
         audio.speakerElevation = s.speakerElevation;
         audio.aimPanners = true;
+        lfeStage.setChannels (s.lfeChannel1, s.lfeChannel2);
         s.layoutChanged = false;
     }
 
     if (s.automaticChoiceMade)
     {
         audio.numActiveChannels = s.numLayoutChannels;
+        lfeStage.adoptChannels();
         s.automaticChoiceMade = false;
+    }
+
+    if (s.lfeChanged)
+    {
+        lfeStage.setFilterType (s.lfeFilterType);
+        s.lfeChanged = false;
+    }
+
+    if (s.currentSampleRate != audio.sampleRate)
+    {
+        audio.sampleRate = s.currentSampleRate;
+        lfeStage.configure ((float) audio.sampleRate);
     }
 
     if (s.soloChanged)
@@ -227,6 +299,16 @@ void OrvaluneAudioProcessor::takeOverSettings()
 
 void OrvaluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
+    render (buffer, false);
+}
+
+void OrvaluneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+{
+    render (buffer, true);
+}
+
+void OrvaluneAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool bypassed)
+{
     const juce::ScopedNoDenormals noDenormals;
     takeOverSettings();
 
@@ -238,17 +320,64 @@ void OrvaluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juc
     {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start,
                                         std::min (blockLimit, buffer.getNumSamples() - start));
-        renderChunk (chunk);
+        if (bypassed == audio.bypassed)
+            bypassed ? passThrough (chunk) : renderChunk (chunk);
+        else
+            crossFadeBypass (chunk, bypassed);
+        audio.bypassed = bypassed;
     }
 
     for (int c = numBinauralOutputs; c < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++c)
         buffer.clear (c, 0, buffer.getNumSamples());
 }
 
+// The input, undelayed, on the two ears: a mono input reaches both. Meanwhile the engine runs
+// on silence, so that on return no audio from before the bypass comes out of its delay lines.
+void OrvaluneAudioProcessor::passThrough (juce::AudioBuffer<float>& buffer)
+{
+    const int n = buffer.getNumSamples();
+    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
+        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+
+    buses.clear (0, n);
+    engine.process (buses.getArrayOfWritePointers(), scratch.getArrayOfWritePointers(), n);
+}
+
+// Bypass switched on or off: one block fades between the rendered and the passed-through
+// signal instead of jumping from one to the other.
+void OrvaluneAudioProcessor::crossFadeBypass (juce::AudioBuffer<float>& buffer, bool toBypassed)
+{
+    const int n = buffer.getNumSamples();
+    const int ears = std::min (buffer.getNumChannels(), numBinauralOutputs);
+    for (int ear = 0; ear < ears; ++ear)
+        scratch.copyFrom (ear, 0, buffer, getTotalNumInputChannels() == 1 ? 0 : ear, 0, n);
+
+    renderChunk (buffer);
+
+    for (int ear = 0; ear < ears; ++ear)
+    {
+        float* out = buffer.getWritePointer (ear);
+        const float* dry = scratch.getReadPointer (ear);
+        for (int i = 0; i < n; ++i)
+        {
+            const float towardsDry = toBypassed ? (float) i / (float) n : 1.0f - (float) i / (float) n;
+            out[i] += towardsDry * (dry[i] - out[i]);
+        }
+    }
+}
+
 void OrvaluneAudioProcessor::renderChunk (juce::AudioBuffer<float>& buffer)
 {
     const int layoutChannels = std::min (audio.numLayoutChannels, buffer.getNumChannels());
+
+    // One NaN or infinity would stay in the filter states, glides and delay lines for good, so
+    // a chunk holding one is rendered from silence and comes out silent.
+    const bool finite = isFinite (buffer, std::max (layoutChannels, audio.numActiveChannels));
+    if (! finite)
+        buffer.clear();
+
     fadeChannels (buffer, layoutChannels);
+    lfeStage.process (buffer.getArrayOfWritePointers(), buffer.getNumChannels(), buffer.getNumSamples());
     meterActivity (buffer);
 
     if (audio.aimPanners)
@@ -261,6 +390,22 @@ void OrvaluneAudioProcessor::renderChunk (juce::AudioBuffer<float>& buffer)
     panAndConvolve (buffer);
     applyOutputGain (buffer);
     audio.numActiveChannels = layoutChannels;
+
+    if (! finite)
+        buffer.clear();
+}
+
+bool OrvaluneAudioProcessor::isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
+{
+    // x * 0 is 0 for every finite x and NaN for NaN and both infinities.
+    float probe = 0.0f;
+    for (int c = 0; c < std::min (numChannels, buffer.getNumChannels()); ++c)
+    {
+        const float* x = buffer.getReadPointer (c);
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            probe += x[i] * 0.0f;
+    }
+    return probe == 0.0f;
 }
 
 void OrvaluneAudioProcessor::fadeChannels (juce::AudioBuffer<float>& buffer, int layoutChannels)
@@ -313,7 +458,7 @@ void OrvaluneAudioProcessor::panAndConvolve (juce::AudioBuffer<float>& buffer)
         panners[(size_t) c].renderAdd (buffer.getReadPointer (c), busPointers, n);
 
     float* ears[] = { buffer.getWritePointer (0),
-                      buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : spareEar.data() };
+                      buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : scratch.getWritePointer (1) };
     engine.process (busPointers, ears, n);
 }
 
@@ -338,14 +483,134 @@ void OrvaluneAudioProcessor::applyOutputGain (juce::AudioBuffer<float>& buffer)
     }
 }
 
-void OrvaluneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+//==============================================================================
+void OrvaluneAudioProcessor::setParameter (int index, float normalisedValue)
 {
-    const int n = buffer.getNumSamples();
-    if (getTotalNumInputChannels() == 1 && buffer.getNumChannels() > 1)
-        buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    if (index == 0)
+        gainParameter->setValue (normalisedValue);
+}
 
-    for (int c = numBinauralOutputs; c < std::min (getTotalNumOutputChannels(), buffer.getNumChannels()); ++c)
-        buffer.clear (c, 0, n);
+float OrvaluneAudioProcessor::getParameter (int index)
+{
+    return index == 0 ? gainParameter->getValue() : 0.0f;
+}
+
+void OrvaluneAudioProcessor::setParameterNotifyingHost (int index, float normalisedValue)
+{
+    if (index == 0)
+        gainParameter->setValueNotifyingHost (normalisedValue);
+}
+
+void OrvaluneAudioProcessor::beginParameterChangeGesture (int index)
+{
+    if (index == 0)
+        gainParameter->beginChangeGesture();
+}
+
+void OrvaluneAudioProcessor::endParameterChangeGesture (int index)
+{
+    if (index == 0)
+        gainParameter->endChangeGesture();
+}
+
+namespace
+{
+constexpr juce::uint32 stateMagic = 0x21324356; // "VC2!"
+
+// A number from the saved text as an int: truncated, with values beyond the range of int
+// clamped and NaN taken as 0, where a plain conversion would be undefined.
+int truncatedToInt (double value)
+{
+    const auto single = (float) value;
+    if (std::isnan (single))
+        return 0;
+    if (single >= 2147483648.0f)
+        return std::numeric_limits<int>::max();
+    if (single < -2147483648.0f)
+        return std::numeric_limits<int>::min();
+    return (int) single;
+}
+
+// Leading white space, an optional sign and decimal digits; 0 without digits, clamped to int.
+int integerPrefix (const juce::String& text)
+{
+    auto p = text.getCharPointer();
+    while (p.isWhitespace())
+        ++p;
+    const bool negative = *p == '-';
+    if (*p == '-' || *p == '+')
+        ++p;
+
+    juce::int64 magnitude = 0;
+    for (; p.isDigit(); ++p)
+        magnitude = std::min<juce::int64> (magnitude * 10 + (*p - '0'), juce::int64 { 1 } << 32);
+
+    return (int) juce::jlimit<juce::int64> (std::numeric_limits<int>::min(), std::numeric_limits<int>::max(),
+                                            negative ? -magnitude : magnitude);
+}
+} // namespace
+
+void OrvaluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    const Settings s = getSettings();
+    juce::XmlElement root ("Root");
+    auto add = [&root] (const char* name, const juce::String& text) { root.createNewChildElement (name)->addTextElement (text); };
+    add ("Gain", gainParameter->getText (gainParameter->getValue(), 1024));
+    add ("inputConfigID", juce::String (s.inputConfigID));
+    add ("lfeFilterType", juce::String (s.lfeFilterType));
+    add ("SofaPresetName", s.sofaPath);
+    add ("idxHrirType", juce::String (s.idxHrirType));
+    add ("idxDefaultFilterType", juce::String (s.idxDefaultFilterType));
+
+    // JUCE's binary XML wrapper, but with the text on one line and without a declaration.
+    destData.reset();
+    {
+        juce::MemoryOutputStream out (destData, false);
+        out.writeInt ((int) stateMagic);
+        out.writeInt (0);
+        root.writeTo (out, juce::XmlElement::TextFormat().singleLine().withoutHeader());
+        out.writeByte (0);
+    }
+    const auto length = juce::ByteOrder::swapIfBigEndian ((juce::uint32) destData.getSize() - 9);
+    destData.copyFrom (&length, 4, sizeof (length));
+}
+
+void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    const auto root = getXmlFromBinary (data, sizeInBytes);
+    if (root == nullptr)
+        return;
+
+    for (auto* element : root->getChildIterator())
+    {
+        const juce::String name = element->getTagName();
+        const juce::String text = element->getAllSubText();
+
+        if (name.equalsIgnoreCase ("Gain"))
+        {
+            // A gain that would make the output infinite or NaN is not applied.
+            const auto value = (float) text.getDoubleValue();
+            if (std::isfinite (value) && std::isfinite (orvalune::GainParameter::linearGainFor (value)))
+                setParameter (0, value);
+        }
+        else if (name.equalsIgnoreCase ("inputConfigID"))
+            setInputConfiguration (truncatedToInt (text.getDoubleValue()));
+        else if (name.equalsIgnoreCase ("lfeFilterType"))
+            setLfeFilterType (truncatedToInt (text.getDoubleValue()));
+        else if (name.equalsIgnoreCase ("SofaPresetName"))
+            setSofaFile (text);
+        else if (name.equalsIgnoreCase ("idxHrirType"))
+        {
+            setHrirType (integerPrefix (text));
+            updateFilterBank();
+        }
+        else if (name.equalsIgnoreCase ("idxDefaultFilterType"))
+        {
+            setDefaultFilterType (std::min (integerPrefix (text), 1));
+            updateFilterBank();
+        }
+    }
+    displayNeedsUpdate = true;
 }
 
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BinauralConvolver.h"
+#include "dsp/LfeStage.h"
 #include "dsp/VirtualSpeakerPanner.h"
 #include "layouts/SpeakerLayout.h"
 #include "processor/GainParameter.h"
@@ -71,17 +72,37 @@ public:
     const juce::String getProgramName (int) override { return "Default"; }
     void changeProgramName (int, const juce::String&) override {}
 
-    void getStateInformation (juce::MemoryBlock&) override {}
-    void setStateInformation (const void*, int) override {}
+    // The state is a one-line XML document of the six user settings, in JUCE's binary XML
+    // wrapper. Restoring applies its elements in document order.
+    void getStateInformation (juce::MemoryBlock& destData) override;
+    void setStateInformation (const void* data, int sizeInBytes) override;
 
-    //==== the "Gain" parameter ====
+    //==== the "Gain" parameter, index 0 and the only one ====
     orvalune::GainParameter& getGainParameter() noexcept { return *gainParameter; }
+    void setParameter (int index, float normalisedValue) override;
+    float getParameter (int index) override;
+    void setParameterNotifyingHost (int index, float normalisedValue);
+    void beginParameterChangeGesture (int index);
+    void endParameterChangeGesture (int index);
 
     //==== settings, from any thread but the audio thread ====
     void setInputConfiguration (int id);
     void setChannelSolo (int channel, bool solo, bool exclusive);
     void clearSolo();
+    // 0 = LFE low-pass off, anything else = on; cross-faded in the next block.
+    void setLfeFilterType (int type);
+    // The HRIR source (0 = built-in, 1 = the loaded SOFA set) and the built-in variant
+    // (0 = mirror-exact, 1 = measured); updateFilterBank() makes them heard.
+    void setHrirType (int type);
+    void setDefaultFilterType (int variant);
     void updateFilterBank();
+
+    // Stores the path, then reads the SOFA file into the engine's measured set: 0 when it was
+    // accepted, -1 when refused (the set is then empty). An empty path unloads the set. Only a
+    // later updateFilterBank() with the HRIR source at 1 renders the set.
+    int setSofaFile (const juce::String& path);
+    void setSofaPath (const juce::String& path);
+    juce::String getSofaPath() const;
 
     // What the editor and the tests read: a consistent copy of the settings.
     struct Settings
@@ -94,6 +115,9 @@ public:
         int lfeChannel2 = orvalune::SpeakerLayout::noLfe;
         bool soloActive = false;
         std::array<bool, maxInputChannels> channelSolo {};
+        int lfeFilterType = 0;
+        juce::String sofaPath;
+        bool sofaLoaded = false;
         int currentSampleRate = 48000;
         int idxDefaultFilterType = 1;
         int idxHrirType = 0;
@@ -115,6 +139,7 @@ private:
     {
         bool layoutChanged = false;
         bool soloChanged = false;
+        bool lfeChanged = false;
         bool automaticChoiceMade = false; // take the new layout over at once, without fades
     };
 
@@ -127,15 +152,22 @@ private:
         std::array<float, maxInputChannels> speakerElevation {};
         bool aimPanners = false;
         float gainCurrent = 1.0f;
+        int sampleRate = 48000; // the rate the LFE filters are designed for
+        bool bypassed = false;
     };
 
     static Host detectHost();
+    static BusesProperties startingBuses();
 
     void applyInputConfiguration (SharedSettings& s, int id);
     void applyAutomaticChoice (SharedSettings& s);
     void applySoloGains (SharedSettings& s, bool anySolo);
     void takeOverSettings();
+    void render (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void passThrough (juce::AudioBuffer<float>& buffer);
+    void crossFadeBypass (juce::AudioBuffer<float>& buffer, bool toBypassed);
     void renderChunk (juce::AudioBuffer<float>& buffer);
+    static bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
     void fadeChannels (juce::AudioBuffer<float>& buffer, int layoutChannels);
     void meterActivity (const juce::AudioBuffer<float>& buffer);
     void panAndConvolve (juce::AudioBuffer<float>& buffer);
@@ -149,12 +181,13 @@ private:
 
     mutable juce::SpinLock settingsLock;
     SharedSettings settings;
-    std::mutex filterBankMutex; // keeps a settings read and the build it drives together
+    std::mutex hrirMutex; // serialises HRIR changes, so the last one asked for is the one in force
 
     AudioState audio;
     std::array<orvalune::VirtualSpeakerPanner, maxInputChannels> panners;
+    orvalune::LfeStage lfeStage;
     juce::AudioBuffer<float> buses { orvalune::grid::numDirections, blockLimit };
-    std::array<float, blockLimit> spareEar {};
+    juce::AudioBuffer<float> scratch { numBinauralOutputs, blockLimit }; // the dry signal of a bypass fade, a spare ear
     std::array<std::atomic<int>, maxInputChannels> channelActivity {};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaluneAudioProcessor)

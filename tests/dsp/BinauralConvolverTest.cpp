@@ -1,5 +1,6 @@
 #include "dsp/BinauralConvolver.h"
 #include "hrir/BuiltinHrirTables.h"
+#include "support/MeasuredSets.h"
 
 #include <gtest/gtest.h>
 #include <kissfft/kiss_fftr.h>
@@ -22,11 +23,24 @@ struct BinauralConvolverTestAccess
 {
     static void publish (BinauralConvolver& engine, std::unique_ptr<FilterSet> set) { engine.publish (std::move (set)); }
     static int inputFill (const BinauralConvolver& engine) { return engine.inputFill; }
+
+    // Every filter set the engine holds: active, waiting or retired. Only while no audio runs.
+    static size_t heldFilterBytes (const BinauralConvolver& engine)
+    {
+        size_t bytes = 0;
+        for (const auto& slot : engine.slots)
+            bytes += slot != nullptr ? slot->getSizeInBytes() : 0;
+        return bytes;
+    }
 };
 
 namespace
 {
 using Access = BinauralConvolverTestAccess;
+using test::Measurement;
+
+constexpr int builtinSource = 0;
+constexpr int customSource = 1;
 
 constexpr int L = BinauralConvolver::partitionLength;
 constexpr int numDirections = grid::numDirections;
@@ -409,7 +423,7 @@ TEST (BinauralConvolver, StepRunsOnlyOnceAWholePartitionHasArrived)
     const Signal table = randomTable (8u);
     const Responses responses = builtinResponses (table.data());
     BinauralConvolver engine;
-    engine.buildFilterBank (table.data());
+    engine.buildFilterBank (builtinSource, 44100, table.data());
     takeOverOnSilence (engine);
 
     const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) } });
@@ -684,20 +698,195 @@ TEST (BinauralConvolver, OfTwoBuildsWithoutAudioBetweenTheSecondIsInForce)
     };
 
     BinauralConvolver engine;
-    engine.buildFilterBank (first.data());
-    engine.buildFilterBank (second.data());
+    engine.buildFilterBank (builtinSource, 44100, first.data());
+    engine.buildFilterBank (builtinSource, 44100, second.data());
     EXPECT_TRUE (engine.isTakeoverPending());
     expectResponses (engine, builtinResponses (second.data()));
 
     // A null table rebuilds from the working table, which still holds the second table.
-    engine.buildFilterBank (nullptr);
+    engine.buildFilterBank (builtinSource, 44100, nullptr);
     expectResponses (engine, builtinResponses (second.data()));
 
     // A waiting multi-partition set is replaced as well.
     Access::publish (engine, makeFilterSet (randomResponses ({ 30 }, 3, 5u), 3));
-    engine.buildFilterBank (first.data());
+    engine.buildFilterBank (builtinSource, 44100, first.data());
     expectResponses (engine, builtinResponses (first.data()));
     EXPECT_EQ (engine.getActivePartitionCount(), 1);
+}
+
+//==============================================================================
+// Five measurements of 400 samples at 48 kHz, each with a background of low noise, a peak of 1
+// on its louder ear and 0.5 on the other. Their onsets (louder-ear peaks, after the delays) run
+// from 5 to 300, so the build moves every direction's onset to tap 300 and needs two partitions.
+struct MeasuredFixture
+{
+    static constexpr int irLength = 400;
+    static constexpr int sampleRate = 48000;
+    static constexpr int latestOnset = 300;
+
+    struct Entry
+    {
+        float azimuth, elevation;
+        int louderEar, peak;
+        std::array<int, ear::count> delays;
+    };
+
+    // Grid direction 25 (azimuth 0) takes the one at azimuth 20: azimuth does not wrap, so the
+    // one at 359 lies 359 away. The right ear of the one at 90 arrives 12 samples late; the left
+    // ear of the bottom one so late that only its first 10 samples stay within the length.
+    static constexpr std::array<Entry, 5> entries { {
+        { 359.0f, 0.0f, ear::left, 30, { 0, 0 } },
+        { 20.0f, 0.0f, ear::right, 5, { 0, 0 } },
+        { 90.0f, 0.0f, ear::left, 300, { 0, 12 } },
+        { 0.0f, -90.0f, ear::right, 120, { 390, 0 } },
+        { 180.0f, 45.0f, ear::left, 60, { 0, 0 } },
+    } };
+
+    static std::vector<Measurement> measurements()
+    {
+        std::vector<Measurement> result;
+        for (size_t m = 0; m < entries.size(); ++m)
+        {
+            const Entry& entry = entries[m];
+            Measurement measurement;
+            measurement.azimuth = entry.azimuth;
+            measurement.elevation = entry.elevation;
+            measurement.delays = entry.delays;
+            for (int e = 0; e < ear::count; ++e)
+            {
+                Signal& response = measurement.responses[(size_t) e];
+                response = noise (irLength, 70u + (unsigned) (2 * m) + (unsigned) e, 0, irLength);
+                std::transform (response.begin(), response.end(), response.begin(), [] (float x) { return 0.05f * x; });
+                response[(size_t) (entry.peak + 3 * (e != entry.louderEar))] = e == entry.louderEar ? 1.0f : 0.5f;
+            }
+            result.push_back (measurement);
+        }
+        return result;
+    }
+
+    static HrirSet set() { return test::makeSet (sampleRate, irLength, measurements()); }
+
+    // What the build makes of measurement m for one ear: the response from its delay on, cut at
+    // the length, then moved so that the onset lands on latestOnset.
+    static Signal aligned (int m, int e)
+    {
+        const Entry& entry = entries[(size_t) m];
+        const Signal response = measurements()[(size_t) m].responses[(size_t) e];
+        const int shift = latestOnset - entry.peak - entry.delays[(size_t) entry.louderEar];
+        const int delay = entry.delays[(size_t) e];
+
+        Signal row ((size_t) (shift + irLength), 0.0f);
+        for (int i = 0; delay + i < irLength; ++i)
+            row[(size_t) (shift + delay + i)] = response[(size_t) i];
+        return row;
+    }
+};
+
+TEST (BinauralConvolver, RendersEachGridDirectionWithItsAlignedNearestMeasurement)
+{
+    // Grid direction and the measurement nearest to it.
+    const std::map<int, int> nearest { { 25, 1 }, { 31, 2 }, { 0, 3 }, { 48, 0 } };
+    const int length = 8 * L;
+
+    BinauralConvolver engine;
+    engine.setHrirSet (MeasuredFixture::set());
+    engine.buildFilterBank (customSource, MeasuredFixture::sampleRate, nullptr);
+    takeOverOnSilence (engine);
+    EXPECT_EQ (engine.getActivePartitionCount(), 2);
+
+    Responses responses;
+    std::map<int, Signal> signals;
+    int at = 0;
+    for (const auto& [direction, m] : nearest)
+    {
+        for (int e = 0; e < ear::count; ++e)
+            responses[(size_t) e][(size_t) direction] = MeasuredFixture::aligned (m, e);
+        signals[direction] = impulse (length, at);
+        at += 300;
+    }
+
+    const Feeds feeds = feedsOn (signals);
+    Driver driver (engine, feeds, length);
+    driver.runToEnd (500);
+    expectOutputMatches (driver, directConvolution (feeds, responses, length));
+}
+
+void expectInfo (const BinauralConvolver::HrirSetInfo& info, bool loaded, int irLength, int sampleRate, int count)
+{
+    EXPECT_EQ (info.loaded, loaded);
+    EXPECT_EQ (info.irLength, irLength);
+    EXPECT_EQ (info.sampleRate, sampleRate);
+    EXPECT_EQ (info.measurementCount, count);
+}
+
+TEST (BinauralConvolver, ReportsReplacesAndClearsTheHeldSet)
+{
+    BinauralConvolver engine;
+    expectInfo (engine.getHrirSetInfo(), false, 0, 0, 0);
+
+    engine.setHrirSet (MeasuredFixture::set());
+    expectInfo (engine.getHrirSetInfo(), true, MeasuredFixture::irLength, MeasuredFixture::sampleRate, 5);
+
+    engine.clearHrirSet();
+    expectInfo (engine.getHrirSetInfo(), false, 0, 0, 0);
+
+    // A refused file leaves no set behind either.
+    engine.setHrirSet (MeasuredFixture::set());
+    EXPECT_EQ (engine.readSofa ("/nonexistent/none.sofa"), -1);
+    EXPECT_FALSE (engine.getHrirSetInfo().loaded);
+}
+
+TEST (BinauralConvolver, CustomSourceWithoutASetGivesSilenceAndStillTakesTheTable)
+{
+    const int length = 4 * L;
+    const Signal table = randomTable (17u);
+    const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) }, { 73, impulse (length, 10) } });
+
+    BinauralConvolver engine;
+    engine.setHrirSet (MeasuredFixture::set());
+    engine.clearHrirSet();
+    engine.buildFilterBank (customSource, 48000, table.data());
+    takeOverOnSilence (engine);
+    EXPECT_EQ (engine.getActivePartitionCount(), 1);
+
+    Driver silent (engine, feeds, length);
+    silent.runToEnd (256);
+    for (int e = 0; e < ear::count; ++e)
+        EXPECT_EQ (std::count (silent.output (e).begin(), silent.output (e).end(), 0.0f), length) << "ear " << e;
+
+    engine.buildFilterBank (builtinSource, 48000, nullptr);
+    takeOverOnSilence (engine);
+    Driver builtin (engine, feeds, length);
+    builtin.runToEnd (256);
+    expectOutputMatches (builtin, directConvolution (feeds, builtinResponses (table.data()), length));
+}
+
+// After a takeover the retired set waits in the hand-over until the builder side frees it.
+TEST (BinauralConvolver, RetiredLongFiltersAreReleasedOnRequest)
+{
+    const size_t builtinBytes = FilterSet (1).getSizeInBytes();
+    BinauralConvolver engine;
+    engine.setHrirSet (MeasuredFixture::set());
+
+    engine.buildFilterBank (customSource, MeasuredFixture::sampleRate, nullptr);
+    takeOverOnSilence (engine);
+    const size_t customBytes = engine.getActiveFilterSet().getSizeInBytes();
+    EXPECT_GT (customBytes, builtinBytes);
+
+    engine.buildFilterBank (builtinSource, MeasuredFixture::sampleRate, nullptr);
+    takeOverOnSilence (engine);
+    EXPECT_EQ (Access::heldFilterBytes (engine), builtinBytes + customBytes);
+
+    engine.releaseRetiredFilters();
+    EXPECT_EQ (Access::heldFilterBytes (engine), builtinBytes);
+    EXPECT_EQ (engine.getActivePartitionCount(), 1);
+
+    // Nothing was taken from under the audio thread.
+    const int length = 4 * L;
+    const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) } });
+    Driver driver (engine, feeds, length);
+    driver.runToEnd (512);
+    expectOutputMatches (driver, directConvolution (feeds, builtinResponses(), length));
 }
 
 TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
@@ -706,22 +895,42 @@ TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
     constexpr int numBuilds = 40;
     const Signal tableA = randomTable (31u);
     const Signal tableB = randomTable (32u);
-    const Responses twoPartitions = randomResponses ({ 1, 30, 73 }, 2, 33u);
+    const Responses threePartitions = randomResponses ({ 1, 30, 73 }, 3, 33u);
+    const HrirSet measured = MeasuredFixture::set();
 
     BinauralConvolver engine;
     std::atomic<bool> building { true };
+
+    // Each changes the filters; the second is the partition count it leaves in force.
+    const std::vector<std::pair<std::function<void()>, int>> actions {
+        { [&] { engine.buildFilterBank (builtinSource, 44100, tableA.data()); }, 1 },
+        { [&] { engine.setHrirSet (measured); engine.buildFilterBank (customSource, 48000, nullptr); }, 2 },
+        { [&] { Access::publish (engine, makeFilterSet (threePartitions, 3)); }, 3 },
+        { [&] { engine.clearHrirSet(); engine.buildFilterBank (customSource, 48000, tableB.data()); }, 1 },
+    };
 
     std::thread builder ([&]
     {
         for (int i = 0; i < numBuilds; ++i)
         {
-            if (i % 3 == 2)
-                Access::publish (engine, makeFilterSet (twoPartitions, 2));
-            else
-                engine.buildFilterBank (i % 2 == 0 ? tableA.data() : tableB.data());
+            actions[(size_t) i % actions.size()].first();
             std::this_thread::yield();
         }
         building.store (false, std::memory_order_release);
+    });
+
+    // Reads the set's description the way a settings panel polls it.
+    std::atomic<int> tornReads { 0 };
+    std::thread poller ([&]
+    {
+        while (building.load (std::memory_order_acquire))
+        {
+            const auto info = engine.getHrirSetInfo();
+            const bool whole = info.loaded ? info.irLength == MeasuredFixture::irLength && info.measurementCount == 5
+                                           : info.irLength == 0 && info.measurementCount == 0;
+            tornReads += whole ? 0 : 1;
+            std::this_thread::yield();
+        }
     });
 
     const Signal input = noise (blockSize, 41u, 0, blockSize);
@@ -747,14 +956,16 @@ TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
     for (int blocks = 0; building.load (std::memory_order_acquire) || blocks < 64; ++blocks)
         runBlock();
     builder.join();
+    poller.join();
 
     // Two more blocks complete a step, which takes over whatever the last build published.
     runBlock();
     runBlock();
 
     EXPECT_TRUE (allFinite);
+    EXPECT_EQ (tornReads.load(), 0);
     EXPECT_FALSE (engine.isTakeoverPending());
-    EXPECT_EQ (engine.getActivePartitionCount(), (numBuilds - 1) % 3 == 2 ? 2 : 1);
+    EXPECT_EQ (engine.getActivePartitionCount(), actions[(size_t) (numBuilds - 1) % actions.size()].second);
 }
 } // namespace
 } // namespace orvalune

@@ -34,12 +34,12 @@ using namespace orvalune::test;
 
 namespace
 {
-long allocationsDuring (OrvaluneAudioProcessor& processor, juce::AudioBuffer<float>& block)
+long allocationsDuring (OrvaluneAudioProcessor& processor, juce::AudioBuffer<float>& block, bool bypassed)
 {
     juce::MidiBuffer midi;
     allocations = 0;
     counting = true;
-    processor.processBlock (block, midi);
+    bypassed ? processor.processBlockBypassed (block, midi) : processor.processBlock (block, midi);
     counting = false;
     return allocations.load();
 }
@@ -59,7 +59,11 @@ TEST (RealTime, ProcessBlockNeverAllocatesAfterTheFirstBlock)
         [&] { processor->setInputConfiguration (4); },
         [&] { processor->setChannelSolo (1, true, true); },
         [&] { processor->clearSolo(); },
-        [&] { processor->updateFilterBank(); },
+        [&] { processor->setLfeFilterType (1); },
+        [&] { processor->setInputConfiguration (28); },
+        [&] { processor->setDefaultFilterType (0); processor->updateFilterBank(); },
+        [&] { processor->setLfeFilterType (0); },
+        [&] { processor->setDefaultFilterType (1); processor->updateFilterBank(); },
         [&] { processor->getGainParameter().setValueNotifyingHost (0.3f); },
         [&] { processor->setInputConfiguration (-1); },
         [&] { processor->prepareToPlay (96000.0, 512); },
@@ -71,12 +75,13 @@ TEST (RealTime, ProcessBlockNeverAllocatesAfterTheFirstBlock)
         for (size_t i = 0; i < changes.size(); ++i)
         {
             changes[i]();
+            // The second block goes through the bypass: into it, and out of it in the third.
             for (int repeat = 0; repeat < 3; ++repeat)
             {
                 for (int c = 0; c < 24; ++c)
                     for (int s = 0; s < blockSize; ++s)
                         hostBlock.setSample (c, s, source.getSample (c, s % 8192));
-                EXPECT_EQ (allocationsDuring (*processor, hostBlock), 0)
+                EXPECT_EQ (allocationsDuring (*processor, hostBlock, repeat == 1), 0)
                     << "block size " << blockSize << ", change " << i;
             }
         }

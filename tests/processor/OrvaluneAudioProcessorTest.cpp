@@ -1,5 +1,6 @@
 #include "support/ProcessorHarness.h"
 
+#include "dsp/LfeLowpass.h"
 #include "hrir/BuiltinHrirTables.h"
 
 #include <gtest/gtest.h>
@@ -334,11 +335,14 @@ TEST (ProcessorActivity, HoldsForAboutTenThousandSamplesThenFallsByOnePerBlock)
 
 TEST (ProcessorBypass, MonoInputReachesBothEarsUndelayedAndExtraOutputsAreSilent)
 {
+    juce::MidiBuffer midi;
     auto mono = makeProcessor (1, 2);
+    auto first = noise (2, 300, 11);
+    mono->processBlockBypassed (first, midi); // the block that fades into the bypass
+
     auto input = noise (2, 300, 11);
     input.clear (1, 0, 300);
     auto buffer = input;
-    juce::MidiBuffer midi;
     mono->processBlockBypassed (buffer, midi);
     for (int i = 0; i < 300; ++i)
     {
@@ -350,7 +354,106 @@ TEST (ProcessorBypass, MonoInputReachesBothEarsUndelayedAndExtraOutputsAreSilent
     auto six = noise (6, 300, 12);
     auto copy = six;
     wide->processBlockBypassed (copy, midi);
+    copy = six;
+    wide->processBlockBypassed (copy, midi);
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ (copy.getSample (c, i), c < 2 ? six.getSample (c, i) : 0.0f);
+}
+
+// Switching the bypass fades over one block between the rendered and the passed-through
+// signal, and nothing from before the bypass comes back after it. The reference renders the
+// same audio with silence in place of the bypassed stretch.
+TEST (ProcessorBypass, SwitchingFadesOverOneBlockAndLeavesNothingBehind)
+{
+    constexpr int block = 512, numBlocks = 12, fadeOut = 4, fadeIn = 9;
+    auto bypassing = makeProcessor (2);
+    auto reference = makeProcessor (2);
+    const auto source = noise (2, block * numBlocks, 17);
+    juce::MidiBuffer midi;
+
+    for (int b = 0; b < numBlocks; ++b)
+    {
+        const bool bypassed = b >= fadeOut && b < fadeIn;
+        juce::AudioBuffer<float> dry (2, block), a (2, block), r (2, block);
+        for (int c = 0; c < 2; ++c)
+            dry.copyFrom (c, 0, source, c, b * block, block);
+        a.makeCopyOf (dry);
+        r.makeCopyOf (dry);
+        if (bypassed && b != fadeOut)
+            r.clear();
+
+        bypassed ? bypassing->processBlockBypassed (a, midi) : bypassing->processBlock (a, midi);
+        reference->processBlock (r, midi);
+
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < block; ++i)
+            {
+                const float w = (float) i / (float) block;
+                const float wet = r.getSample (c, i), pass = dry.getSample (c, i);
+                const float expected = b == fadeOut  ? (1 - w) * wet + w * pass
+                                     : b == fadeIn   ? (1 - w) * pass + w * wet
+                                     : bypassed      ? pass
+                                                     : wet;
+                ASSERT_NEAR (a.getSample (c, i), expected, 1.0e-5f) << "block " << b << " sample " << i;
+            }
+    }
+}
+
+// With the low-pass on, the LFE channel enters the panners filtered (after a one-block fade
+// from the plain signal); the reference renders that signal with the filter off.
+TEST (ProcessorLfe, LowPassesTheLfeChannelBeforePanning)
+{
+    constexpr int block = 512, length = 8 * block, lfe = 3;
+    auto filtering = makeProcessor (6);
+    auto plain = makeProcessor (6);
+    filtering->setLfeFilterType (1);
+
+    auto input = silence (6, length);
+    const auto source = noise (1, length, 13);
+    input.copyFrom (lfe, 0, source, 0, 0, length);
+
+    auto expected = silence (6, length);
+    expected.copyFrom (lfe, 0, source, 0, 0, length);
+    LfeLowpass lowpass;
+    lowpass.processInPlace (expected.getWritePointer (lfe), length);
+    for (int i = 0; i < block; ++i)
+    {
+        const float w = (float) i / (float) block;
+        expected.setSample (lfe, i, (1 - w) * source.getSample (0, i) + w * expected.getSample (lfe, i));
+    }
+
+    const auto a = processInBlocks (*filtering, input, block);
+    const auto b = processInBlocks (*plain, expected, block);
+    EXPECT_LT (maxDifference (a, b, 2), 1.0e-6f);
+    EXPECT_EQ (filtering->getSettings().lfeFilterType, 1);
+}
+
+// NaN or infinity in one block must not leave the filter states, glides or delay lines broken.
+TEST (ProcessorRobustness, ANonFiniteBlockComesOutSilentAndTheNextOnesAreFinite)
+{
+    for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
+                       -std::numeric_limits<float>::infinity() })
+    {
+        auto processor = makeProcessor (6);
+        processor->setLfeFilterType (1);
+        processInBlocks (*processor, noise (6, 4096, 14), 512);
+
+        auto poisoned = noise (6, 512, 15);
+        poisoned.setSample (3, 100, bad); // the LFE channel, through the low-pass
+        poisoned.setSample (0, 7, bad);
+        juce::MidiBuffer midi;
+        processor->processBlock (poisoned, midi);
+        EXPECT_EQ (poisoned.getMagnitude (0, 512), 0.0f);
+
+        const auto after = processInBlocks (*processor, noise (6, 8192, 16), 512);
+        for (int c = 0; c < 2; ++c)
+            for (int i = 0; i < 8192; ++i)
+                ASSERT_TRUE (std::isfinite (after.getSample (c, i))) << bad;
+        EXPECT_GT (after.getMagnitude (0, 4096, 4096), 0.01f);
+    }
+
+    auto processor = makeProcessor (2);
+    processor->getGainParameter().setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
+    EXPECT_FLOAT_EQ (processor->getParameter (0), 0.9f);
 }

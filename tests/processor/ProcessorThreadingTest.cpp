@@ -18,13 +18,15 @@ TEST (Threading, SettingsChangeWhileBlocksAreProcessed)
         std::mt19937 random (1);
         while (running.load())
         {
-            switch (random() % 6)
+            switch (random() % 8)
             {
                 case 0: processor->setInputConfiguration ((int) (random() % 30)); break;
                 case 1: processor->setChannelSolo ((int) (random() % 24), random() % 2 == 0, random() % 2 == 0); break;
                 case 2: processor->clearSolo(); break;
                 case 3: processor->updateFilterBank(); break;
                 case 4: processor->getGainParameter().setValueNotifyingHost ((float) (random() % 100) / 100.0f); break;
+                case 5: processor->setLfeFilterType ((int) (random() % 2)); break;
+                case 6: processor->setDefaultFilterType ((int) (random() % 2)); processor->updateFilterBank(); break;
                 default: processor->getSettings(); processor->getChannelActivity ((int) (random() % 24)); break;
             }
         }

@@ -1,0 +1,76 @@
+#pragma once
+
+#include "app/ExitCode.h"
+
+#include <optional>
+#include <vector>
+
+namespace orvalune
+{
+// What `orvalune render` was asked to do, checked for form and range; whether it suits the
+// input file is for the render to decide.
+struct RenderOptions
+{
+    enum class SampleFormat
+    {
+        int16,
+        int24,
+        float32
+    };
+
+    juce::String inputPath;
+    juce::String outputPath;
+    std::optional<int> layoutId;            // none: the automatic choice for the input's channel count
+    juce::String sofaPath;                  // empty: the built-in responses
+    std::optional<int> variant;             // of the built-in responses; none: the processor's default
+    bool lfeLowpass = false;
+    float gainDecibels = 0.0f;
+    std::vector<int> soloChannels;          // 1-based, as the user numbers channels
+    int blockSize = 512;
+    std::optional<SampleFormat> sampleFormat; // none: follow the input
+    bool force = false;
+    bool quiet = false;
+};
+
+// Parses the arguments that follow the program name.
+class CommandLine
+{
+public:
+    enum class Command
+    {
+        help,
+        version,
+        render,
+        layouts,
+        sofaInfo,
+        demo
+    };
+
+    static constexpr float minGainDecibels = -90.0f;
+    static constexpr float maxGainDecibels = 10.0f;
+    static constexpr int maxBlockSize = 8192;
+
+    explicit CommandLine (const juce::StringArray& arguments);
+
+    // A failed outcome carries the usage error to show.
+    const Outcome& getOutcome() const noexcept { return outcome; }
+    Command getCommand() const noexcept { return command; }
+    const RenderOptions& getRenderOptions() const noexcept { return render; }
+    // The file of `sofa-info` and `demo`.
+    const juce::String& getPath() const noexcept { return path; }
+
+    static juce::String usage();
+
+private:
+    void parseRender (const juce::StringArray& arguments);
+    // Applies one option that takes a value; false (with `outcome` set) when the value is bad.
+    bool applyValueOption (const juce::String& name, const juce::String& value);
+    void parseSingleFile (const juce::StringArray& arguments, const juce::String& commandName);
+    void fail (const juce::String& message);
+
+    Command command = Command::help;
+    RenderOptions render;
+    juce::String path;
+    Outcome outcome;
+};
+} // namespace orvalune

@@ -1,0 +1,42 @@
+#include "app/InputAudioFile.h"
+
+namespace orvalune
+{
+InputAudioFile::InputAudioFile()
+{
+    formats.registerFormat (new juce::WavAudioFormat(), true);
+    formats.registerFormat (new juce::AiffAudioFormat(), false);
+    formats.registerFormat (new juce::FlacAudioFormat(), false);
+}
+
+Outcome InputAudioFile::open (const juce::File& file)
+{
+    const juce::String name = file.getFullPathName();
+    if (file.isDirectory())
+        return Outcome::fail (ExitCode::unusableInput, name + " is a directory, not an audio file");
+    if (! file.existsAsFile())
+        return Outcome::fail (ExitCode::unusableInput, name + ": no such file");
+
+    juce::FileInputStream stream (file);
+    if (stream.failedToOpen())
+        return Outcome::fail (ExitCode::unusableInput, name + " cannot be read: " + stream.getStatus().getErrorMessage());
+
+    // By extension first, then by content, so that a WAV file named .tmp still opens.
+    reader.reset (formats.createReaderFor (file));
+    if (reader == nullptr)
+        reader.reset (formats.createReaderFor (file.createInputStream()));
+    if (reader != nullptr && reader->numChannels > 0 && reader->sampleRate > 0.0)
+        return Outcome::ok();
+
+    reader.reset();
+    if (formats.findFormatForFileExtension (file.getFileExtension()) == nullptr)
+        return Outcome::fail (ExitCode::unusableInput, name + ": unsupported format; orvalune reads WAV, AIFF and FLAC files");
+    return Outcome::fail (ExitCode::unusableInput, name + " is not a readable " + file.getFileExtension().substring (1).toUpperCase()
+                                                       + " file (damaged, or an encoding orvalune cannot decode)");
+}
+
+bool InputAudioFile::read (float* const* destination, int numChannels, juce::int64 position, int numSamples)
+{
+    return reader->read (destination, numChannels, position, numSamples);
+}
+} // namespace orvalune

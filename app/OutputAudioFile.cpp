@@ -1,0 +1,108 @@
+#include "app/OutputAudioFile.h"
+
+namespace orvalune
+{
+// Writers own and delete their stream and swallow the errors of their final header write and
+// flush. Handing them this stand-in keeps the file stream with us, so that its error status
+// can be checked once the writer has finished.
+class OutputAudioFile::BorrowedStream : public juce::OutputStream
+{
+public:
+    explicit BorrowedStream (juce::OutputStream& destination) : target (destination) {}
+
+    void flush() override { target.flush(); }
+    bool setPosition (juce::int64 position) override { return target.setPosition (position); }
+    juce::int64 getPosition() override { return target.getPosition(); }
+    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+
+private:
+    juce::OutputStream& target;
+};
+
+namespace
+{
+bool isFlac (const juce::File& file)
+{
+    return file.hasFileExtension (".flac");
+}
+
+int bitsFor (OutputAudioFile::SampleFormat format)
+{
+    switch (format)
+    {
+        case OutputAudioFile::SampleFormat::int16: return 16;
+        case OutputAudioFile::SampleFormat::int24: return 24;
+        case OutputAudioFile::SampleFormat::float32: break;
+    }
+    return 32; // the WAV writer writes 32-bit samples as IEEE floats
+}
+} // namespace
+
+bool OutputAudioFile::canWrite (const juce::File& file)
+{
+    return file.hasFileExtension (".wav") || isFlac (file);
+}
+
+bool OutputAudioFile::canHold (const juce::File& file, SampleFormat format)
+{
+    return ! (isFlac (file) && format == SampleFormat::float32);
+}
+
+juce::String OutputAudioFile::describe (SampleFormat format)
+{
+    return format == SampleFormat::float32 ? "32-bit float" : juce::String (bitsFor (format)) + "-bit";
+}
+
+Outcome OutputAudioFile::create (const juce::File& targetFile, double sampleRate, int numChannels, SampleFormat format)
+{
+    target = targetFile;
+    temporary = std::make_unique<juce::TemporaryFile> (target);
+    const juce::File file = temporary->getFile();
+
+    stream = std::make_unique<juce::FileOutputStream> (file);
+    if (stream->failedToOpen())
+        return Outcome::fail (ExitCode::unwritableOutput, "cannot create " + file.getFullPathName() + ": "
+                                                              + stream->getStatus().getErrorMessage());
+
+    std::unique_ptr<juce::AudioFormat> audioFormat;
+    if (isFlac (target))
+        audioFormat = std::make_unique<juce::FlacAudioFormat>();
+    else
+        audioFormat = std::make_unique<juce::WavAudioFormat>();
+
+    auto borrowed = std::make_unique<BorrowedStream> (*stream);
+    writer.reset (audioFormat->createWriterFor (borrowed.get(), sampleRate, (unsigned int) numChannels, bitsFor (format), {}, 0));
+    if (writer == nullptr)
+        return Outcome::fail (ExitCode::unwritableOutput, "cannot write " + describe (format) + " " + audioFormat->getFormatName()
+                                                              + " at " + juce::String (sampleRate) + " Hz");
+    borrowed.release(); // the writer deletes it
+    return Outcome::ok();
+}
+
+bool OutputAudioFile::write (const float* const* channels, int numSamples)
+{
+    return writer->writeFromFloatArrays (channels, (int) writer->getNumChannels(), numSamples)
+           && stream->getStatus().wasOk();
+}
+
+Outcome OutputAudioFile::writeFailure() const
+{
+    const juce::Result status = stream != nullptr ? stream->getStatus() : juce::Result::fail ("the file is not open");
+    return Outcome::fail (ExitCode::unwritableOutput, "writing " + target.getFullPathName() + " failed"
+                                                          + (status.failed() ? ": " + status.getErrorMessage() : juce::String()));
+}
+
+Outcome OutputAudioFile::commit()
+{
+    const juce::File file = temporary->getFile();
+    writer.reset(); // writes the final header
+    stream->flush();
+    if (stream->getStatus().failed())
+        return writeFailure();
+    stream.reset();
+
+    if (! temporary->overwriteTargetFileWithTemporary())
+        return Outcome::fail (ExitCode::unwritableOutput, "cannot move " + file.getFullPathName() + " to " + target.getFullPathName());
+    return Outcome::ok();
+}
+} // namespace orvalune

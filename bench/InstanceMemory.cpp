@@ -1,0 +1,62 @@
+// Resident memory of one prepared processor instance, as the process sees it:
+//   orvalune_instance_memory            built-in responses
+//   orvalune_instance_memory SET.sofa   the measured set in the file
+// Prints the resident set after rendering a few seconds of 7.1.4 and the peak over the run.
+#include "processor/OrvaluneAudioProcessor.h"
+
+#include <fstream>
+#include <iostream>
+#include <string>
+
+namespace
+{
+std::string statusLine (const std::string& key)
+{
+    std::ifstream status ("/proc/self/status");
+    for (std::string line; std::getline (status, line);)
+        if (line.rfind (key, 0) == 0)
+            return line;
+    return key + " unknown";
+}
+} // namespace
+
+int main (int argc, char* argv[])
+{
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512, channels = 12;
+
+    OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (channels));
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    processor.setBusesLayout (layout);
+    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    processor.prepareToPlay (sampleRate, blockSize);
+
+    const std::string source = argc > 1 ? argv[1] : "built-in";
+    if (argc > 1)
+    {
+        if (processor.setSofaFile (juce::String::fromUTF8 (argv[1])) != 0)
+        {
+            std::cerr << "refused: " << argv[1] << std::endl;
+            return 1;
+        }
+        processor.setHrirType (1);
+        processor.updateFilterBank();
+    }
+
+    juce::AudioBuffer<float> block (channels, blockSize);
+    juce::MidiBuffer midi;
+    juce::Random random (1);
+    for (int b = 0; b < 5 * (int) sampleRate / blockSize; ++b)
+    {
+        for (int c = 0; c < channels; ++c)
+            for (int i = 0; i < blockSize; ++i)
+                block.setSample (c, i, random.nextFloat() - 0.5f);
+        processor.processBlock (block, midi);
+    }
+
+    std::cout << source << ": " << processor.getEngine().getActivePartitionCount() << " partitions, "
+              << statusLine ("VmRSS:") << ", " << statusLine ("VmHWM:") << std::endl;
+    return 0;
+}

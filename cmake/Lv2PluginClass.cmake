@@ -1,0 +1,31 @@
+# Adds an LV2 plug-in class to the description that JUCE's LV2 helper generated:
+#   cmake -DTTL=<bundle>/dsp.ttl -DURI=<plug-in URI> -DCLASS=<prefixed class, e.g. lv2:SpatialPlugin>
+#         -P Lv2PluginClass.cmake
+# JUCE 7.0.5 types every effect "a lv2:Plugin" (synths "a lv2:InstrumentPlugin") and has no
+# setting for the class. The class is added next to lv2:Plugin, which stays for hosts that
+# look for it. Running it again on a file that already has the class changes nothing; a file
+# in which the plug-in's type line is not found stops the build, so that a change in how JUCE
+# writes the description cannot drop the class unnoticed.
+foreach(variable TTL URI CLASS)
+    if(NOT ${variable})
+        message(FATAL_ERROR "Lv2PluginClass.cmake: ${variable} is not set")
+    endif()
+endforeach()
+
+file(READ "${TTL}" text)
+set(plain "<${URI}>\n\ta lv2:Plugin ;\n")
+set(classed "<${URI}>\n\ta lv2:Plugin , ${CLASS} ;\n")
+
+string(FIND "${text}" "${classed}" classedAt)
+if(classedAt GREATER_EQUAL 0)
+    return()
+endif()
+
+string(FIND "${text}" "${plain}" plainAt)
+string(FIND "${text}" "${plain}" lastPlainAt REVERSE)
+if(plainAt LESS 0 OR NOT plainAt EQUAL lastPlainAt)
+    message(FATAL_ERROR "${TTL}: the line typing <${URI}> as lv2:Plugin was not found exactly once")
+endif()
+
+string(REPLACE "${plain}" "${classed}" text "${text}")
+file(WRITE "${TTL}" "${text}")

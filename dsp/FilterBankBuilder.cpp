@@ -1,0 +1,244 @@
+#include "dsp/FilterBankBuilder.h"
+
+#include "hrir/BuiltinHrirTables.h"
+#include "hrir/HrirSet.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace orvalune
+{
+namespace
+{
+constexpr int maxTaps = FilterBankBuilder::maxTaps;
+constexpr int partitionLength = FilterBankBuilder::partitionLength;
+constexpr float gridDistance = 1.0f;
+constexpr float initialBestCost = 1000.0f;
+
+static_assert (builtin::tapsPerRow == partitionLength, "a built-in row is one partition");
+
+// The reader fills the arrays consistently; a set made any other way is checked here, so that
+// nothing reads past them.
+bool holdsMeasurements (const HrirSet& set) noexcept
+{
+    if (! set.isLoaded() || set.measurementCount <= 0 || set.irLength <= 0)
+        return false;
+
+    const auto count = (size_t) set.measurementCount;
+    return set.delays.size() >= ear::count * count && set.azimuths.size() >= count && set.elevations.size() >= count
+        && set.distances.size() >= count && set.ir.size() >= ear::count * count * (size_t) set.irLength;
+}
+
+// A response cut at maxTaps would end in a step; sample maxTaps - 1 - k keeps k tenths of its value.
+void fadeOutCutEnd (float* row) noexcept
+{
+    for (int k = 0; k < FilterBankBuilder::fadeLength; ++k)
+        row[maxTaps - 1 - k] *= (float) k / (float) FilterBankBuilder::fadeLength;
+}
+
+// The output length of a rate change: float (length) / ratio truncated, at most maxTaps.
+// A ratio that yields no positive count (a host rate of 0 or below) yields no samples.
+int resampledLength (int length, float ratio) noexcept
+{
+    const float scaled = (float) length / ratio;
+    if (scaled >= (float) maxTaps)
+        return maxTaps;
+    return scaled > 0.0f ? (int) scaled : 0;
+}
+
+// The louder ear's first tap of largest magnitude; the left ear only when strictly louder.
+int onsetOf (const float* left, const float* right, int length) noexcept
+{
+    struct Peak
+    {
+        float magnitude = 0.0f;
+        int index = 0;
+    };
+
+    const auto peakOf = [length] (const float* row)
+    {
+        Peak peak;
+        for (int i = 0; i < length; ++i)
+            if (std::abs (row[i]) > peak.magnitude)
+                peak = { std::abs (row[i]), i };
+        return peak;
+    };
+
+    const Peak l = peakOf (left);
+    const Peak r = peakOf (right);
+    return l.magnitude > r.magnitude ? l.index : r.index;
+}
+} // namespace
+
+FilterBankBuilder::FilterBankBuilder()
+    : plan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr)),
+      scratch ((size_t) fftSize, 0.0f),
+      bins ((size_t) FilterSet::numBins),
+      workingTable ((size_t) builtin::tableSize, 0.0f)
+{
+    if (const float* table = builtin::defaultTable())
+        setWorkingTable (table);
+}
+
+FilterBankBuilder::~FilterBankBuilder()
+{
+    kiss_fftr_free (plan);
+}
+
+void FilterBankBuilder::setWorkingTable (const float* table)
+{
+    std::copy (table, table + builtin::tableSize, workingTable.begin());
+}
+
+std::unique_ptr<FilterSet> FilterBankBuilder::buildBuiltin()
+{
+    auto filters = std::make_unique<FilterSet> (1);
+
+    for (int e = 0; e < ear::count; ++e)
+        for (int d = 0; d < grid::numDirections; ++d)
+            transformPartition (workingTable.data() + builtin::rowOffset (e, d), filters->filter (e, d, 0));
+
+    return filters;
+}
+
+std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, int hostSampleRate)
+{
+    if (! holdsMeasurements (set))
+        return std::make_unique<FilterSet> (1);
+
+    // Only the first `length` taps of each direction count from here on: what a delay or the
+    // resampler pushes further out is dropped.
+    int length = std::min (set.irLength, maxTaps);
+    const bool resample = set.sampleRate != hostSampleRate;
+    // Input samples per output sample. A set rate of 0 resamples at unit speed, and its level
+    // factor of 0 silences the set.
+    const float level = (float) set.sampleRate / (float) hostSampleRate;
+    const float ratio = level == 0.0f ? 1.0f : level;
+    if (resample)
+        length = resampledLength (length, ratio);
+
+    std::vector<float> fetched ((size_t) ear::count * maxTaps);
+    const ResponsePair pair { fetched.data(), fetched.data() + maxTaps };
+    std::vector<float> raw ((size_t) ear::count * grid::numDirections * (size_t) length);
+    const auto rawRow = [&] (int e, int g)
+    {
+        return raw.data() + ((size_t) e * grid::numDirections + (size_t) g) * (size_t) length;
+    };
+
+    juce::LagrangeInterpolator interpolator;
+    std::array<int, grid::numDirections> onsets {};
+
+    for (int g = 0; g < grid::numDirections; ++g)
+    {
+        fetchNearestHrir (set, pair, grid::azimuthOf (g), grid::elevationOf (g), gridDistance);
+
+        for (int e = 0; e < ear::count; ++e)
+        {
+            float* const row = rawRow (e, g);
+            if (! resample)
+            {
+                std::copy (pair[(size_t) e], pair[(size_t) e] + length, row);
+                continue;
+            }
+
+            // Bounded by the fetched length, so that a rounding of the ratio never reads past it.
+            interpolator.reset();
+            interpolator.process ((double) ratio, pair[(size_t) e], row, length, maxTaps, 0);
+            // Denser sampling spreads the same energy over more taps: the level factor keeps the
+            // frequency response where it was.
+            std::transform (row, row + length, row, [level] (float x) { return x * level; });
+        }
+
+        onsets[(size_t) g] = onsetOf (rawRow (ear::left, g), rawRow (ear::right, g), length);
+    }
+
+    const int latestOnset = *std::max_element (onsets.begin(), onsets.end());
+    const int maxShift = latestOnset - *std::min_element (onsets.begin(), onsets.end());
+    const int alignedLength = std::min (length + maxShift, maxTaps);
+    const int numPartitions = std::clamp ((alignedLength + partitionLength - 1) / partitionLength, 1, maxPartitions);
+
+    auto filters = std::make_unique<FilterSet> (numPartitions);
+    std::vector<float> aligned ((size_t) numPartitions * partitionLength);
+
+    // Both ears of a direction move by the same shift, which keeps the interaural delay.
+    for (int g = 0; g < grid::numDirections; ++g)
+    {
+        const int shift = latestOnset - onsets[(size_t) g];
+        const int kept = std::min (length, maxTaps - shift);
+
+        for (int e = 0; e < ear::count; ++e)
+        {
+            std::fill (aligned.begin(), aligned.end(), 0.0f);
+            std::copy (rawRow (e, g), rawRow (e, g) + kept, aligned.begin() + shift);
+
+            // Only possible when length + maxShift exceeds maxTaps, so `aligned` holds all of them.
+            if (kept < length)
+                fadeOutCutEnd (aligned.data());
+
+            for (int p = 0; p < numPartitions; ++p)
+                transformPartition (aligned.data() + (size_t) p * partitionLength, filters->filter (e, g, p));
+        }
+    }
+
+    return filters;
+}
+
+int FilterBankBuilder::findNearestMeasurement (const HrirSet& set, int azimuth, int elevation, float distance) noexcept
+{
+    if (! holdsMeasurements (set))
+        return -1;
+
+    const float a = (float) azimuth;
+    const float e = (float) elevation;
+    float bestCost = initialBestCost;
+    int best = 0;
+
+    for (int m = 0; m < set.measurementCount; ++m)
+    {
+        const float cost = std::abs (set.elevations[(size_t) m] - e) + std::abs (set.azimuths[(size_t) m] - a)
+                         + std::abs (set.distances[(size_t) m] - distance);
+        if (bestCost >= cost)
+        {
+            bestCost = cost;
+            best = m;
+        }
+    }
+
+    return best;
+}
+
+void FilterBankBuilder::fetchNearestHrir (const HrirSet& set, ResponsePair pair, int azimuth, int elevation, float distance) noexcept
+{
+    for (float* buffer : pair)
+        std::fill (buffer, buffer + maxTaps, 0.0f);
+
+    const int m = findNearestMeasurement (set, azimuth, elevation, distance);
+    if (m < 0)
+        return;
+
+    int latestDelay = 0;
+    for (int e = 0; e < ear::count; ++e)
+    {
+        // The reader stores negative delays as 0; a set made another way is held to the same.
+        const int delay = std::max (0, set.delays[(size_t) (ear::count * m + e)]);
+        latestDelay = std::max (latestDelay, delay);
+        if (delay >= maxTaps)
+            continue;
+
+        const float* response = set.response (m, e);
+        std::copy (response, response + std::min (set.irLength, maxTaps - delay), pair[(size_t) e] + delay);
+    }
+
+    if (set.irLength > maxTaps - latestDelay)
+        for (float* buffer : pair)
+            fadeOutCutEnd (buffer);
+}
+
+void FilterBankBuilder::transformPartition (const float* taps, SplitSpectrum out) noexcept
+{
+    std::copy (taps, taps + partitionLength, scratch.begin());
+    forwardTransform (plan, scratch.data(), out, bins.data());
+}
+} // namespace orvalune

@@ -1,0 +1,196 @@
+#include "AppTestSupport.h"
+
+using namespace orvalune::apptest;
+
+namespace
+{
+constexpr int unusableInput = 1;
+constexpr int usage = 2;
+constexpr int unwritableOutput = 3;
+
+const std::string existingContent = "an earlier render the user wants to keep";
+
+// Input files of every kind the error cases need, and an existing output.
+class Command : public ::testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        writeAudio (scratch.file ("in51.wav"), noise (6, 9600, 0.1f, 1), 48000.0, 24);
+        writeAudio (scratch.file ("stereo.wav"), noise (2, 9600, 0.1f, 2), 48000.0, 24);
+        writeAudio (scratch.file ("three.wav"), noise (3, 9600, 0.1f, 3), 48000.0, 24);
+        scratch.file ("garbage.wav").replaceWithText ("RIFF but not really a wave file");
+        scratch.file ("song.mp3").replaceWithText ("not audio orvalune reads");
+        scratch.file ("bad.sofa").replaceWithText ("CDF? no, plain text");
+        scratch.file ("existing.wav").replaceWithText (existingContent);
+        scratch.file ("sub").createDirectory();
+        scratch.file ("folder.wav").createDirectory();
+        scratch.file ("in51.wav").createSymbolicLink (scratch.file ("link.wav"), false);
+    }
+
+    ScratchDirectory scratch;
+};
+
+struct ErrorCase
+{
+    const char* name;
+    std::vector<std::string> arguments;
+    int exitCode;
+    std::vector<const char*> messageParts;
+};
+
+void PrintTo (const ErrorCase& error, std::ostream* stream)
+{
+    *stream << error.name;
+}
+
+class CommandErrorCases : public Command, public ::testing::WithParamInterface<ErrorCase>
+{
+};
+
+// Each mistake gets its own exit code and a message that names the problem, and leaves every
+// file as it was: nothing new appears, nothing existing changes.
+TEST_P (CommandErrorCases, FailWithACodeAndAMessageAndTouchNothing)
+{
+    const auto& error = GetParam();
+    const auto before = scratch.listing();
+    const std::string inputBefore = readText (scratch.file ("in51.wav"));
+
+    const auto result = scratch.run (error.arguments);
+
+    EXPECT_EQ (result.exitCode, error.exitCode) << result.err;
+    EXPECT_EQ (result.err.rfind ("orvalune: ", 0), 0u) << result.err;
+    for (const char* part : error.messageParts)
+        EXPECT_NE (result.err.find (part), std::string::npos) << "missing \"" << part << "\" in: " << result.err;
+    EXPECT_TRUE (result.out.empty()) << result.out;
+    EXPECT_EQ (scratch.listing(), before);
+    EXPECT_EQ (readText (scratch.file ("existing.wav")), existingContent);
+    EXPECT_EQ (readText (scratch.file ("in51.wav")), inputBefore);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Render, CommandErrorCases,
+    ::testing::Values (
+        ErrorCase { "MissingInput", { "render", "nothere.wav", "out.wav" }, unusableInput, { "nothere.wav: no such file" } },
+        ErrorCase { "InputIsADirectory", { "render", "sub", "out.wav" }, unusableInput, { "is a directory" } },
+        ErrorCase { "UnsupportedInput", { "render", "song.mp3", "out.wav" }, unusableInput, { "song.mp3: unsupported format" } },
+        ErrorCase { "DamagedInput", { "render", "garbage.wav", "out.wav" }, unusableInput, { "is not a readable WAV file" } },
+        ErrorCase { "ChannelCountWithoutLayout", { "render", "three.wav", "out.wav" }, unusableInput,
+                    { "three.wav has 3 channels", "--layout", "mono (0), stereo (1)" } },
+        ErrorCase { "LayoutNeedsMoreChannels", { "render", "stereo.wav", "out.wav", "--layout", "5.1" }, unusableInput,
+                    { "layout 4 \"5.1 - L R C Lfe Ls Rs\" needs 6 channels; stereo.wav has 2" } },
+        ErrorCase { "RefusedSofa", { "render", "in51.wav", "out.wav", "--sofa", "bad.sofa" }, unusableInput,
+                    { "bad.sofa was refused: it is not a netCDF-4" } },
+        ErrorCase { "MissingSofa", { "render", "in51.wav", "out.wav", "--sofa", "nothere.sofa" }, unusableInput,
+                    { "nothere.sofa: no such file" } },
+        ErrorCase { "OutputIsInput", { "render", "in51.wav", "in51.wav", "--force" }, unwritableOutput, { "is the input file" } },
+        ErrorCase { "OutputIsInputByAnotherPath", { "render", "in51.wav", "sub/../in51.wav", "--force" }, unwritableOutput,
+                    { "is the input file" } },
+        ErrorCase { "OutputIsALinkToInput", { "render", "in51.wav", "link.wav", "--force" }, unwritableOutput, { "is the input file" } },
+        ErrorCase { "OutputExists", { "render", "in51.wav", "existing.wav" }, unwritableOutput,
+                    { "existing.wav exists; add --force to replace it" } },
+        ErrorCase { "OutputDirectoryMissing", { "render", "in51.wav", "nodir/out.wav" }, unwritableOutput, { "nodir does not exist" } },
+        ErrorCase { "OutputIsADirectory", { "render", "in51.wav", "folder.wav", "--force" }, unwritableOutput,
+                    { "folder.wav is a directory" } },
+        ErrorCase { "UnsupportedOutput", { "render", "in51.wav", "out.mp3" }, usage, { "out.mp3: orvalune writes .wav and .flac" } },
+        ErrorCase { "FloatFlac", { "render", "in51.wav", "out.flac", "--bits", "32f" }, usage, { "FLAC holds 16- or 24-bit" } },
+        ErrorCase { "SoloBeyondLayout", { "render", "in51.wav", "out.wav", "--solo", "2,7" }, usage, { "--solo 7", "has 6 channels" } },
+        ErrorCase { "UnknownLayout", { "render", "in51.wav", "out.wav", "--layout", "9.1" }, usage, { "unknown layout '9.1'" } },
+        ErrorCase { "LayoutIdOutOfRange", { "render", "in51.wav", "out.wav", "--layout", "30" }, usage, { "unknown layout '30'" } },
+        ErrorCase { "GainTooHigh", { "render", "in51.wav", "out.wav", "--gain-db", "10.5" }, usage, { "--gain-db: '10.5'" } },
+        ErrorCase { "GainNotANumber", { "render", "in51.wav", "out.wav", "--gain-db=-6dB" }, usage, { "--gain-db: '-6dB'" } },
+        ErrorCase { "BlockTooSmall", { "render", "in51.wav", "out.wav", "--block", "0" }, usage, { "--block: '0'" } },
+        ErrorCase { "BlockTooLarge", { "render", "in51.wav", "out.wav", "--block", "8193" }, usage, { "--block: '8193'" } },
+        ErrorCase { "UnknownBits", { "render", "in51.wav", "out.wav", "--bits", "20" }, usage, { "--bits: '20'" } },
+        ErrorCase { "UnknownVariant", { "render", "in51.wav", "out.wav", "--variant", "2" }, usage, { "--variant: '2'" } },
+        ErrorCase { "VariantWithSofa", { "render", "in51.wav", "out.wav", "--variant", "0", "--sofa", "bad.sofa" }, usage,
+                    { "cannot go with --sofa" } },
+        ErrorCase { "UnknownOption", { "render", "in51.wav", "out.wav", "--loud" }, usage, { "unknown option '--loud'" } },
+        ErrorCase { "OptionWithoutValue", { "render", "in51.wav", "out.wav", "--block" }, usage, { "--block needs a value" } },
+        ErrorCase { "MissingOutput", { "render", "in51.wav" }, usage, { "an input and an output file" } },
+        ErrorCase { "UnknownCommand", { "mix", "in51.wav" }, usage, { "unknown command 'mix'" } },
+        ErrorCase { "SofaInfoOfARefusedFile", { "sofa-info", "bad.sofa" }, unusableInput, { "bad.sofa: refused: it is not a netCDF-4" } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST_F (Command, ForceReplacesAnExistingOutput)
+{
+    const auto result = scratch.run ({ "render", "in51.wav", "existing.wav", "--force", "--quiet" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    const Audio replaced = readAudio (scratch.file ("existing.wav"));
+    EXPECT_EQ (replaced.samples.getNumChannels(), 2);
+    EXPECT_EQ (replaced.samples.getNumSamples(), 9600 + 512);
+    EXPECT_TRUE (result.out.empty() && result.err.empty()) << result.out << result.err;
+}
+
+// A file-size limit makes the write fail part-way through: the existing output survives and
+// the temporary file beside it is removed.
+TEST_F (Command, AWriteThatFailsHalfWayKeepsTheExistingOutput)
+{
+    writeAudio (scratch.file ("long.wav"), noise (6, 10 * 48000, 0.1f, 4), 48000.0, 24);
+    const auto before = scratch.listing();
+
+    const auto result = scratch.run ({ "render", "long.wav", "existing.wav", "--force" }, "trap '' XFSZ; ulimit -f 1000;");
+
+    EXPECT_EQ (result.exitCode, unwritableOutput);
+    EXPECT_NE (result.err.find ("writing " + scratch.file ("existing.wav").getFullPathName().toStdString() + " failed"),
+               std::string::npos)
+        << result.err;
+    EXPECT_EQ (readText (scratch.file ("existing.wav")), existingContent);
+    EXPECT_EQ (scratch.listing(), before);
+}
+
+TEST_F (Command, ShowsProgressOnlyOnATerminal)
+{
+    const auto terminal = scratch.runInTerminal ({ "render", "in51.wav", "terminal.wav" });
+    ASSERT_EQ (terminal.exitCode, 0) << terminal.out;
+    EXPECT_NE (terminal.out.find ("\r[#"), std::string::npos) << terminal.out;
+    EXPECT_NE (terminal.out.find ("] 100%"), std::string::npos) << terminal.out;
+    EXPECT_NE (terminal.out.find ("Rendered 0.20 s of layout 4"), std::string::npos) << terminal.out;
+
+    const auto quiet = scratch.runInTerminal ({ "render", "in51.wav", "quiet.wav", "--quiet" });
+    ASSERT_EQ (quiet.exitCode, 0) << quiet.out;
+    EXPECT_TRUE (quiet.out.empty()) << quiet.out;
+
+    const auto redirected = scratch.run ({ "render", "in51.wav", "redirected.wav" });
+    ASSERT_EQ (redirected.exitCode, 0) << redirected.err;
+    EXPECT_TRUE (redirected.err.empty()) << redirected.err;
+    EXPECT_NE (redirected.out.find ("x realtime"), std::string::npos) << redirected.out;
+}
+
+TEST_F (Command, HelpAndVersionAnswerOnStandardOutput)
+{
+    const auto help = scratch.run ({ "--help" });
+    EXPECT_EQ (help.exitCode, 0);
+    EXPECT_NE (help.out.find ("orvalune render INPUT OUTPUT [options]"), std::string::npos);
+    EXPECT_NE (help.out.find ("Exit status"), std::string::npos);
+
+    const auto version = scratch.run ({ "--version" });
+    EXPECT_EQ (version.exitCode, 0);
+    EXPECT_EQ (version.out.rfind ("orvalune ", 0), 0u) << version.out;
+
+    const auto bare = scratch.run ({});
+    EXPECT_EQ (bare.exitCode, usage);
+    EXPECT_NE (bare.err.find ("Usage:"), std::string::npos);
+}
+
+TEST_F (Command, LayoutsListsEveryConfiguration)
+{
+    const auto result = scratch.run ({ "layouts" });
+    ASSERT_EQ (result.exitCode, 0);
+    juce::StringArray lines;
+    lines.addLines (result.out);
+    lines.removeEmptyStrings();
+    ASSERT_EQ (lines.size(), 31) << result.out;
+    EXPECT_TRUE (lines[5].containsWholeWord ("5.1")) << lines[5];
+    EXPECT_TRUE (lines[28].matchesWildcard ("27*24*4,10*22.2*22.2 - L R C Lfe*", false)) << lines[28];
+    EXPECT_TRUE (lines[30].matchesWildcard ("29*24*23,24*22.2 - L Lc C*", false)) << lines[30];
+}
+
+TEST_F (Command, SofaInfoDescribesAnAcceptedFile)
+{
+    const auto result = scratch.run ({ "sofa-info", sourceFile ("resources/hrir/HRIR_L2354.sofa").getFullPathName().toStdString() });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    for (const char* part : { "accepted", "measurements (M):  2354", "samples (N):       128", "48000 Hz", "elevation:         -90.0 to 90.0" })
+        EXPECT_NE (result.out.find (part), std::string::npos) << part << " in " << result.out;
+}
+} // namespace

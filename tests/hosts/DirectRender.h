@@ -1,0 +1,131 @@
+#pragma once
+
+// The reference side of the plug-in host tests: the processor used directly, set up and fed
+// the way the format wrappers do it.
+
+#include "processor/OrvaluneAudioProcessor.h"
+
+#include <cstring>
+#include <map>
+#include <memory>
+#include <random>
+
+namespace orvalune::test
+{
+// A parameter looked up by its name or its ID, never by its position.
+inline juce::AudioProcessorParameter* findParameter (juce::AudioProcessor& processor, const juce::String& nameOrId)
+{
+    for (auto* parameter : processor.getParameters())
+    {
+        if (parameter->getName (1024) == nameOrId)
+            return parameter;
+        if (auto* withId = dynamic_cast<juce::HostedAudioProcessorParameter*> (parameter))
+            if (withId->getParameterID() == nameOrId)
+                return parameter;
+    }
+    return nullptr;
+}
+
+struct DirectSetup
+{
+    int inputs = 2, outputs = 2;
+    double sampleRate = 48000.0;
+    int blockLength = 512;
+    juce::MemoryBlock state;             // restored after prepareToPlay when not empty
+    std::map<juce::String, float> parameters; // by name or ID, set after the state
+};
+
+// A processor with the given buses, prepared like a host prepares a plug-in, then given the
+// state and the parameter values.
+inline std::unique_ptr<OrvaluneAudioProcessor> makeDirect (const DirectSetup& setup)
+{
+    auto processor = std::make_unique<OrvaluneAudioProcessor> (OrvaluneAudioProcessor::Host::other);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (setup.inputs));
+    layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (setup.outputs));
+    if (! processor->setBusesLayout (layout))
+        return nullptr;
+    processor->setRateAndBufferSizeDetails (setup.sampleRate, setup.blockLength);
+    processor->prepareToPlay (setup.sampleRate, setup.blockLength);
+    if (setup.state.getSize() > 0)
+        processor->setStateInformation (setup.state.getData(), (int) setup.state.getSize());
+    for (const auto& [name, value] : setup.parameters)
+        if (auto* parameter = findParameter (*processor, name))
+            parameter->setValue (value);
+        else
+            return nullptr;
+    return processor;
+}
+
+// Runs `input` through `processor` in blocks of `blockLength`, in a buffer of the processor's
+// width (input channels beyond the signal get silence), and returns every output channel.
+// With `compensateLatency`, the run is extended by the latency and its start dropped, as an
+// offline renderer does.
+inline juce::AudioBuffer<float> renderDirect (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
+                                              int blockLength, bool compensateLatency, bool bypassed = false)
+{
+    const int latency = compensateLatency ? processor.getLatencySamples() : 0;
+    const int width = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
+    const int total = input.getNumSamples() + latency;
+    juce::AudioBuffer<float> work (width, total);
+    work.clear();
+    for (int c = 0; c < std::min (width, input.getNumChannels()); ++c)
+        work.copyFrom (c, 0, input, c, 0, input.getNumSamples());
+
+    juce::MidiBuffer midi;
+    for (int start = 0; start < total; start += blockLength)
+    {
+        juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), width, start, std::min (blockLength, total - start));
+        if (bypassed)
+            processor.processBlockBypassed (block, midi);
+        else
+            processor.processBlock (block, midi);
+    }
+
+    const int outputs = processor.getTotalNumOutputChannels();
+    juce::AudioBuffer<float> output (outputs, input.getNumSamples());
+    for (int c = 0; c < outputs; ++c)
+        output.copyFrom (c, 0, work, c, latency, input.getNumSamples());
+    return output;
+}
+
+inline juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned seed)
+{
+    juce::AudioBuffer<float> buffer (channels, samples);
+    std::mt19937 generator (seed);
+    std::uniform_real_distribution<float> uniform (-0.25f, 0.25f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < samples; ++i)
+            buffer.setSample (c, i, uniform (generator));
+    return buffer;
+}
+
+// The largest difference over the first `channels` channels and the common length.
+inline float largestDifference (const juce::AudioBuffer<float>& a, const juce::AudioBuffer<float>& b, int channels)
+{
+    float worst = 0.0f;
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < std::min (a.getNumSamples(), b.getNumSamples()); ++i)
+            worst = std::max (worst, std::abs (a.getSample (c, i) - b.getSample (c, i)));
+    return worst;
+}
+
+// The processor's state blob with one setting changed, made by the processor itself.
+inline juce::MemoryBlock stateWithConfiguration (int configuration)
+{
+    OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
+    processor.setInputConfiguration (configuration);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return blob;
+}
+
+// The XML document inside a state blob, or nullptr when it is not one.
+inline std::unique_ptr<juce::XmlElement> documentOf (const juce::MemoryBlock& blob)
+{
+    if (blob.getSize() < 9 || std::memcmp (blob.getData(), "VC2!", 4) != 0)
+        return nullptr;
+    return juce::parseXML (juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8,
+                                                   (int) blob.getSize() - 9));
+}
+} // namespace orvalune::test

@@ -1,0 +1,291 @@
+// Loads the built LV2 bundle with the lilv test host, checks what its description tells hosts,
+// renders WAV files through it and compares with the processor used directly.
+
+#include "hosts/DirectRender.h"
+#include "hosts/Lv2TestHost.h"
+
+#include <gtest/gtest.h>
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <lv2/atom/atom.h>
+#include <lv2/buf-size/buf-size.h>
+#include <lv2/core/lv2.h>
+#include <lv2/options/options.h>
+#include <lv2/state/state.h>
+#include <lv2/urid/urid.h>
+
+#include <optional>
+
+using namespace orvalune::test;
+using orvalune::testhost::Lv2TestHost;
+
+namespace
+{
+constexpr int lv2Inputs = 24;
+constexpr int lv2Outputs = 2;
+
+Lv2TestHost& host()
+{
+    static Lv2TestHost instance ({ ORVALUNE_LV2_BUNDLE, ORVALUNE_LV2_CORE_BUNDLE }, ORVALUNE_LV2_URI);
+    return instance;
+}
+
+// A scratch folder for the WAV files of one test.
+class ScratchFolder
+{
+public:
+    ScratchFolder()
+        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                      .getNonexistentChildFile ("orvalune-lv2-host", "", false))
+    {
+        folder.createDirectory();
+    }
+    ~ScratchFolder() { folder.deleteRecursively(); }
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+
+private:
+    juce::File folder;
+};
+
+void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), sampleRate, (unsigned int) buffer.getNumChannels(), 32, {}, 0));
+    ASSERT_NE (writer, nullptr);
+    ASSERT_TRUE (writer->writeFromAudioSampleBuffer (buffer, 0, buffer.getNumSamples()));
+}
+
+juce::AudioBuffer<float> readWav (const juce::File& file, double& sampleRate)
+{
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatReader> reader (wav.createReaderFor (new juce::FileInputStream (file), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> buffer ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&buffer, 0, buffer.getNumSamples(), 0, true, true);
+    sampleRate = reader->sampleRate;
+    return buffer;
+}
+
+// The processor blob a saved LV2 state carries: JUCE's wrapper stores it as one string property
+// (JUCE's own base-64 form of the blob). Empty when the state is not of that shape.
+juce::MemoryBlock blobOf (const Lv2TestHost::State& state)
+{
+    juce::MemoryBlock blob;
+    if (state.size() == 1 && state.front().type == LV2_ATOM__String)
+        blob.fromBase64Encoding (juce::String::fromUTF8 (state.front().value.data()));
+    return blob;
+}
+
+// A state carrying `blob`, under the key and type that the plug-in itself used when it saved.
+Lv2TestHost::State stateCarrying (const Lv2TestHost::State& saved, const juce::MemoryBlock& blob)
+{
+    Lv2TestHost::State state = saved;
+    if (state.empty())
+        return state;
+    const auto text = blob.toBase64Encoding();
+    state.front().value.assign (text.toRawUTF8(), text.toRawUTF8() + text.getNumBytesAsUTF8() + 1);
+    return state;
+}
+
+// A state as the plug-in saves it after a short run with default settings.
+const Lv2TestHost::State& defaultSavedState()
+{
+    static const Lv2TestHost::State state = [] {
+        orvalune::testhost::WavData silence;
+        silence.channels.assign (2, std::vector<float> (64, 0.0f));
+        return host().render (silence, {}).savedState;
+    }();
+    return state;
+}
+
+orvalune::testhost::WavData toWavData (const juce::AudioBuffer<float>& buffer, double sampleRate)
+{
+    orvalune::testhost::WavData data;
+    data.sampleRate = sampleRate;
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        data.channels.emplace_back (buffer.getReadPointer (c), buffer.getReadPointer (c) + buffer.getNumSamples());
+    return data;
+}
+
+juce::AudioBuffer<float> toBuffer (const orvalune::testhost::WavData& data)
+{
+    juce::AudioBuffer<float> buffer (data.numChannels(), data.numFrames());
+    for (int c = 0; c < data.numChannels(); ++c)
+        buffer.copyFrom (c, 0, data.channels[(size_t) c].data(), data.numFrames());
+    return buffer;
+}
+} // namespace
+
+TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
+{
+    ASSERT_TRUE (host().foundPlugin()) << "no plug-in " ORVALUNE_LV2_URI " in " ORVALUNE_LV2_BUNDLE;
+    const auto d = host().describe();
+
+    EXPECT_EQ (d.uri, "https://velmora.audio/plugins/orvalune");
+    EXPECT_EQ (d.name, "Orvalune");
+    EXPECT_EQ (d.authorName, "Velmora");
+    EXPECT_EQ (d.classUri, LV2_CORE__SpatialPlugin);
+    EXPECT_EQ (d.revision, "1.0.0");
+    EXPECT_EQ (d.minorVersion, 0);
+    EXPECT_EQ (d.microVersion, 0);
+
+    // No channel negotiation in LV2: one fixed port set.
+    EXPECT_EQ (d.audioInputs, lv2Inputs);
+    EXPECT_EQ (d.audioOutputs, lv2Outputs);
+    EXPECT_EQ (d.atomInputs, 1);
+    EXPECT_EQ (d.atomOutputs, 1);
+    EXPECT_TRUE (d.midiInput);
+    EXPECT_FALSE (d.midiOutput);
+    EXPECT_TRUE (d.hasLatencyPort);
+    EXPECT_TRUE (d.hasEnabledPort); // the format's bypass
+
+    const std::vector<std::string> required { LV2_BUF_SIZE__boundedBlockLength, LV2_OPTIONS__options, LV2_URID__map };
+    EXPECT_EQ (d.requiredFeatures, required);
+    EXPECT_NE (std::find (d.extensionData.begin(), d.extensionData.end(), LV2_STATE__interface), d.extensionData.end());
+
+    // "Gain" is the only parameter: bypass goes through the enabled port, not a parameter.
+    ASSERT_EQ (d.parameters.size(), 1u);
+    EXPECT_EQ (d.parameters[0].label, "Gain");
+    EXPECT_EQ (d.parameters[0].uri, ORVALUNE_LV2_URI ":gain"); // hosts keep automation by it
+    EXPECT_EQ (d.parameters[0].range, LV2_ATOM__Float);
+    EXPECT_FLOAT_EQ (d.parameters[0].defaultValue, 0.9f);
+    EXPECT_FLOAT_EQ (d.parameters[0].minimum, 0.0f);
+    EXPECT_FLOAT_EQ (d.parameters[0].maximum, 1.0f);
+}
+
+TEST (Lv2Host, SavesTheProcessorStateAfterTheAutomaticChoice)
+{
+    ASSERT_TRUE (host().foundPlugin());
+    const auto blob = blobOf (defaultSavedState());
+    const auto document = documentOf (blob);
+    ASSERT_NE (document, nullptr) << "the saved state does not carry the processor's blob";
+    // 24 inputs give configuration 25.
+    EXPECT_EQ (document->getChildElementAllSubText ("inputConfigID", {}), "25");
+    EXPECT_EQ (document->getChildElementAllSubText ("Gain", {}), "0.9");
+}
+
+struct Lv2RenderCase
+{
+    const char* name;
+    int fileChannels;
+    int configuration; // restored through the state interface; -1 = the automatic choice
+    std::optional<float> gain;
+    bool withMidi;
+    int blockLength;
+    double sampleRate;
+};
+
+void PrintTo (const Lv2RenderCase& c, std::ostream* os) { *os << c.name; }
+
+class Lv2Render : public ::testing::TestWithParam<Lv2RenderCase>
+{
+};
+
+TEST_P (Lv2Render, WavFileRendersAsTheProcessorDoes)
+{
+    ASSERT_TRUE (host().foundPlugin());
+    const auto& c = GetParam();
+    const ScratchFolder scratch;
+    const int frames = (int) (c.sampleRate * 0.4) + 37;
+
+    auto input = noiseBuffer (c.fileChannels, frames, 7u + (unsigned) c.fileChannels);
+    for (int ch = 0; ch < c.fileChannels; ++ch)
+        input.setSample (ch, 100 + 250 * ch, 0.9f); // an impulse per channel, at its own time
+    writeWav (scratch.file ("in.wav"), input, c.sampleRate);
+
+    Lv2TestHost::RenderOptions options;
+    options.blockLength = (std::uint32_t) c.blockLength;
+    DirectSetup direct { lv2Inputs, lv2Outputs, c.sampleRate, c.blockLength, {}, {} };
+    if (c.configuration >= 0)
+    {
+        direct.state = stateWithConfiguration (c.configuration);
+        options.stateToRestore = stateCarrying (defaultSavedState(), direct.state);
+    }
+    if (c.gain)
+    {
+        options.parameters["Gain"] = *c.gain;
+        direct.parameters["Gain"] = *c.gain;
+    }
+    if (c.withMidi) // accepted and ignored
+        for (int i = 0; i < 40; ++i)
+            options.midi.push_back ({ (std::int64_t) i * 397, { 0x90, (std::uint8_t) (36 + i), 100 } });
+
+    const auto result = host().renderFile (scratch.file ("in.wav").getFullPathName().toStdString(),
+                                           scratch.file ("out.wav").getFullPathName().toStdString(), options);
+    ASSERT_TRUE (result.ok) << result.error;
+    EXPECT_EQ (result.reportedLatency, 512.0f);
+
+    double outputRate = 0;
+    const auto output = readWav (scratch.file ("out.wav"), outputRate);
+    ASSERT_EQ (output.getNumChannels(), lv2Outputs);
+    ASSERT_EQ (output.getNumSamples(), frames);
+    EXPECT_EQ (outputRate, c.sampleRate);
+
+    auto processor = makeDirect (direct);
+    ASSERT_NE (processor, nullptr);
+    const auto expected = renderDirect (*processor, input, c.blockLength, true);
+
+    EXPECT_GT (expected.getMagnitude (0, frames), 0.01f);
+    EXPECT_GT (expected.getMagnitude (1, frames), 0.01f);
+    EXPECT_LE (largestDifference (output, expected, lv2Outputs), 1.0e-6f);
+
+    // What the plug-in saves afterwards is the processor's state, with the settings in force.
+    const auto document = documentOf (blobOf (result.savedState));
+    ASSERT_NE (document, nullptr);
+    EXPECT_EQ (document->getChildElementAllSubText ("inputConfigID", {}),
+               juce::String (c.configuration >= 0 ? c.configuration : 25));
+    EXPECT_EQ (document->getChildElementAllSubText ("Gain", {}), juce::String ((double) c.gain.value_or (0.9f)));
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Files, Lv2Render,
+    ::testing::Values (Lv2RenderCase { "StereoFileAsStereo", 2, 1, {}, false, 512, 48000.0 },
+                       Lv2RenderCase { "SixChannelFileAs5point1WithGainAndMidi", 6, 4, 0.5f, true, 480, 48000.0 },
+                       Lv2RenderCase { "StereoFileWithTheAutomaticChoice", 2, -1, {}, false, 1024, 44100.0 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+TEST (Lv2Host, StateRestoredIntoANewInstanceRendersTheSame)
+{
+    ASSERT_TRUE (host().foundPlugin());
+    const auto input = toWavData (noiseBuffer (6, 6000, 3u), 48000.0);
+
+    Lv2TestHost::RenderOptions first;
+    first.stateToRestore = stateCarrying (defaultSavedState(), stateWithConfiguration (4));
+    first.parameters["Gain"] = 0.25f;
+    const auto a = host().render (input, first);
+    ASSERT_TRUE (a.ok) << a.error;
+
+    Lv2TestHost::RenderOptions second;
+    second.stateToRestore = a.savedState;
+    const auto b = host().render (input, second);
+    ASSERT_TRUE (b.ok) << b.error;
+
+    EXPECT_EQ (blobOf (b.savedState), blobOf (a.savedState));
+    EXPECT_LE (largestDifference (toBuffer (b.output), toBuffer (a.output), lv2Outputs), 1.0e-6f);
+}
+
+TEST (Lv2Host, DisabledPluginRunsTheBypassedPath)
+{
+    ASSERT_TRUE (host().foundPlugin());
+    const auto input = noiseBuffer (6, 3000, 11u);
+
+    Lv2TestHost::RenderOptions options;
+    options.enabled = false;
+    options.compensateLatency = false;
+    const auto result = host().render (toWavData (input, 48000.0), options);
+    ASSERT_TRUE (result.ok) << result.error;
+    const auto output = toBuffer (result.output);
+
+    auto processor = makeDirect ({ lv2Inputs, lv2Outputs, 48000.0, 512, {}, {} });
+    ASSERT_NE (processor, nullptr);
+    const auto expected = renderDirect (*processor, input, 512, false, true);
+    EXPECT_LE (largestDifference (output, expected, lv2Outputs), 1.0e-6f);
+
+    // Once the switch to bypass has faded over its first block, the first two inputs come out
+    // undelayed.
+    for (int ear = 0; ear < lv2Outputs; ++ear)
+        for (int i = 512; i < input.getNumSamples(); ++i)
+            ASSERT_EQ (output.getSample (ear, i), input.getSample (ear, i)) << "ear " << ear << ", sample " << i;
+}

@@ -1,0 +1,755 @@
+#include "hrir/HrirSet.h"
+
+#include <gtest/gtest.h>
+
+#include <arpa/inet.h>
+#include <fcntl.h>
+#include <netinet/in.h>
+#include <poll.h>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <algorithm>
+#include <atomic>
+#include <cstdio>
+#include <cstdlib>
+#include <filesystem>
+#include <iterator>
+#include <ostream>
+#include <string>
+#include <thread>
+#include <vector>
+
+using namespace orvalune;
+
+namespace
+{
+juce::File sourceDirectory()
+{
+    if (const char* fromEnvironment = std::getenv ("ORVALUNE_SOURCE_DIR"))
+        return juce::File (fromEnvironment);
+    return juce::File (ORVALUNE_TEST_SOURCE_DIR);
+}
+
+juce::File fixtureDirectory()
+{
+    return sourceDirectory().getChildFile ("tests/hrir/fixtures");
+}
+
+std::string readFixture (const char* name)
+{
+    return fixtureDirectory().getChildFile (name).loadFileAsString().toStdString();
+}
+
+// A textual change to the base fixture: `from` must occur exactly once in it, so the cases
+// cannot silently drift away from the fixture.
+struct Edit
+{
+    std::string from;
+    std::string to;
+};
+
+std::string applyEdits (std::string cdl, const std::vector<Edit>& edits)
+{
+    for (const auto& edit : edits)
+    {
+        const auto at = cdl.find (edit.from);
+        EXPECT_NE (at, std::string::npos) << "not in the fixture: " << edit.from;
+        if (at == std::string::npos)
+            continue;
+        EXPECT_EQ (cdl.find (edit.from, at + 1), std::string::npos) << "ambiguous: " << edit.from;
+        cdl.replace (at, edit.from.size(), edit.to);
+    }
+    return cdl;
+}
+
+// Formats numbers the way the base fixture writes them ("%g").
+std::string cdlList (const std::vector<double>& values)
+{
+    std::string text;
+    for (const double v : values)
+    {
+        char number[32];
+        std::snprintf (number, sizeof (number), "%g", v);
+        text += (text.empty() ? "" : ", ") + std::string (number);
+    }
+    return text;
+}
+
+// The responses of simple_free_field.cdl (M = 3, N = 16), as the reader should hand them back:
+// sixteenths between -0.5 and 0.5, so the peak stays below 1.
+std::vector<double> makeBaseIr()
+{
+    std::vector<double> values;
+    for (int i = 0; i < 3 * 2 * 16; ++i)
+        values.push_back (((i * 7) % 17 - 8) / 16.0);
+    return values;
+}
+const std::vector<double> baseIr = makeBaseIr();
+const std::string baseIrLine = " Data.IR = " + cdlList (baseIr) + " ;";
+const std::string basePositionLine = " SourcePosition = 0, 0, 1.2, 30, 10, 1.5, 120, -20, 2 ;";
+const std::string baseDelayDeclaration = "\tdouble Data.Delay(I, R) ;";
+const std::string baseDelayLine = " Data.Delay = 10, 12 ;";
+
+void expectEmpty (const HrirSet& set)
+{
+    EXPECT_FALSE (set.isLoaded());
+    EXPECT_EQ (set.handle, 0);
+    EXPECT_EQ (set.irLength, 0);
+    EXPECT_EQ (set.sampleRate, 0);
+    EXPECT_EQ (set.measurementCount, 0);
+    EXPECT_TRUE (set.delays.empty());
+    EXPECT_TRUE (set.azimuths.empty());
+    EXPECT_TRUE (set.elevations.empty());
+    EXPECT_TRUE (set.distances.empty());
+    EXPECT_TRUE (set.ir.empty());
+}
+
+// Open file descriptors of this process: a read must not leave its file open.
+std::ptrdiff_t openDescriptorCount()
+{
+    std::error_code error;
+    const std::filesystem::directory_iterator entries ("/proc/self/fd", error);
+    return error ? -1 : std::distance (begin (entries), end (entries));
+}
+
+// Every array agrees with the counts of an accepted set.
+void expectConsistent (const HrirSet& set)
+{
+    ASSERT_TRUE (set.isLoaded());
+    ASSERT_GT (set.measurementCount, 0);
+    ASSERT_GT (set.irLength, 0);
+    const auto m = (size_t) set.measurementCount;
+    EXPECT_EQ (set.delays.size(), 2 * m);
+    EXPECT_EQ (set.azimuths.size(), m);
+    EXPECT_EQ (set.elevations.size(), m);
+    EXPECT_EQ (set.distances.size(), m);
+    EXPECT_EQ (set.ir.size(), 2 * m * (size_t) set.irLength);
+}
+
+class SofaFixture : public testing::Test
+{
+protected:
+    void SetUp() override
+    {
+        // A random name: ctest runs each case in its own process, several at once.
+        directory = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                        .getChildFile ("orvalune-sofa-test-" + juce::Uuid().toString());
+        ASSERT_TRUE (directory.createDirectory().wasOk());
+    }
+
+    void TearDown() override { directory.deleteRecursively(); }
+
+    // Compiles CDL text into a file of the given netCDF kind and returns its path.
+    juce::String makeSofa (const std::string& cdl, const char* kind = "nc4")
+    {
+        const auto source = directory.getNonexistentChildFile ("fixture", ".cdl", false);
+        const auto target = source.withFileExtension (".sofa");
+        EXPECT_TRUE (source.replaceWithText (cdl));
+        juce::ChildProcess ncgen;
+        const juce::StringArray command { "ncgen", "-k", kind, "-o", target.getFullPathName(), source.getFullPathName() };
+        EXPECT_TRUE (ncgen.start (command, juce::ChildProcess::wantStdErr));
+        const auto messages = ncgen.readAllProcessOutput();
+        EXPECT_EQ (ncgen.getExitCode(), 0u) << messages;
+        EXPECT_TRUE (target.existsAsFile());
+        return target.getFullPathName();
+    }
+
+    juce::String makeBaseSofa (const std::vector<Edit>& edits = {})
+    {
+        return makeSofa (applyEdits (readFixture ("simple_free_field.cdl"), edits));
+    }
+
+    juce::File directory;
+};
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F (SofaFixture, StandardFileFillsEveryField)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa()), 0);
+    expectConsistent (set);
+    EXPECT_EQ (set.measurementCount, 3);
+    EXPECT_EQ (set.irLength, 16);
+    EXPECT_EQ (set.sampleRate, 44100);
+    EXPECT_EQ (set.delays, (std::vector<int> { 10, 12, 10, 12, 10, 12 }));
+    EXPECT_EQ (set.azimuths, (std::vector<float> { 0.0f, 30.0f, 120.0f }));
+    EXPECT_EQ (set.elevations, (std::vector<float> { 0.0f, 10.0f, -20.0f }));
+    EXPECT_EQ (set.distances, (std::vector<float> { 1.2f, 1.5f, 2.0f }));
+    ASSERT_EQ (set.ir.size(), baseIr.size());
+    for (size_t i = 0; i < baseIr.size(); ++i)
+        EXPECT_FLOAT_EQ (set.ir[i], (float) baseIr[i]) << "sample " << i;
+    // Stored order is measurement, receiver, sample.
+    EXPECT_FLOAT_EQ (set.response (1, 0)[2], (float) baseIr[(1 * 2 + 0) * 16 + 2]);
+    EXPECT_FLOAT_EQ (set.response (2, 1)[15], (float) baseIr.back());
+}
+
+TEST_F (SofaFixture, ReadingReplacesThePreviousSetAndClearEmptiesIt)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa()), 0);
+    ASSERT_EQ (set.readSofa (makeSofa (readFixture ("long_response.cdl"))), 0);
+    EXPECT_EQ (set.measurementCount, 2);
+    EXPECT_EQ (set.sampleRate, 96000);
+    set.clear();
+    expectEmpty (set);
+}
+
+TEST_F (SofaFixture, RefusedReadLeavesThePreviousSetGone)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa()), 0);
+    EXPECT_EQ (set.readSofa (makeBaseSofa ({ { "\"SimpleFreeFieldHRIR\"", "\"GeneralFIR\"" } })), -1);
+    expectEmpty (set);
+}
+
+TEST_F (SofaFixture, MissingFileAndEmptyPathAreRefused)
+{
+    HrirSet set;
+    EXPECT_EQ (set.readSofa (directory.getChildFile ("absent.sofa").getFullPathName()), -1);
+    expectEmpty (set);
+    EXPECT_EQ (set.readSofa (juce::String()), -1);
+    expectEmpty (set);
+}
+
+TEST_F (SofaFixture, FileThatIsNotNetcdfIsRefused)
+{
+    const auto notNetcdf = directory.getChildFile ("text.sofa");
+    ASSERT_TRUE (notNetcdf.replaceWithText ("CDF\x01 but not really"));
+    HrirSet set;
+    EXPECT_EQ (set.readSofa (notNetcdf.getFullPathName()), -1);
+    expectEmpty (set);
+}
+
+TEST_F (SofaFixture, NetcdfClassicFilesAreRefused)
+{
+    HrirSet set;
+    for (const char* kind : { "classic", "64-bit-offset", "cdf5" })
+    {
+        EXPECT_EQ (set.readSofa (makeSofa (readFixture ("simple_free_field.cdl"), kind)), -1) << kind;
+        expectEmpty (set);
+    }
+}
+
+TEST_F (SofaFixture, Hdf5SignatureAloneIsRefused)
+{
+    const auto damaged = directory.getChildFile ("signature.sofa");
+    std::string bytes = "\x89HDF\r\n\x1a\n" + std::string (600, 'x');
+    ASSERT_TRUE (damaged.replaceWithData (bytes.data(), bytes.size()));
+    HrirSet set;
+    EXPECT_EQ (set.readSofa (damaged.getFullPathName()), -1);
+    expectEmpty (set);
+}
+
+// Inputs that once overran memory. The classic files (a dimension name longer than the file, a
+// header claiming a name of gigabytes) must be refused. The HDF5 file's 'M' dimension has a
+// 602-character name, which netCDF cuts near its 256-character limit without always ending it;
+// whether it then fits depends on netCDF's memory, so either outcome is fine as long as the set
+// matches it and nothing is overrun (the check that counts runs under the sanitizers).
+TEST (SofaReader, RegressionInputsAreHandled)
+{
+    struct Input
+    {
+        const char* name;
+        bool mustBeRefused;
+    };
+    const Input inputs[] { { "classic-long-dimension-name.sofa", true },
+                           { "classic-huge-name-length.sofa", true },
+                           { "hdf5-long-dimension-name.sofa", false } };
+    for (const auto& input : inputs)
+    {
+        const auto file = fixtureDirectory().getChildFile ("regressions").getChildFile (input.name);
+        ASSERT_TRUE (file.existsAsFile()) << input.name;
+        HrirSet set;
+        const int result = set.readSofa (file.getFullPathName());
+        if (input.mustBeRefused)
+            EXPECT_EQ (result, -1) << input.name;
+        if (result == 0)
+            expectConsistent (set);
+        else
+            expectEmpty (set);
+    }
+}
+
+TEST_F (SofaFixture, DirectoriesAndDevicesAreRefused)
+{
+    HrirSet set;
+    EXPECT_EQ (set.readSofa (directory.getFullPathName()), -1);
+    EXPECT_EQ (set.readSofa ("/dev/null"), -1);
+    expectEmpty (set);
+}
+
+// Opening a pipe for reading waits for a writer, and reading its signature waits for data: the
+// reader must not touch one. The writer side notes whether anyone opened the pipe.
+TEST_F (SofaFixture, NamedPipeIsRefusedWithoutBeingOpened)
+{
+    const auto pipePath = directory.getChildFile ("pipe.sofa").getFullPathName().toStdString();
+    ASSERT_EQ (mkfifo (pipePath.c_str(), 0600), 0);
+    std::atomic<bool> openedByReader { false };
+    std::atomic<bool> released { false };
+    std::thread writer ([&] {
+        const int fd = ::open (pipePath.c_str(), O_WRONLY);
+        if (! released.load())
+            openedByReader = true;
+        if (fd >= 0)
+            ::close (fd);
+    });
+
+    HrirSet set;
+    EXPECT_EQ (set.readSofa (juce::String (pipePath)), -1);
+    expectEmpty (set);
+    EXPECT_FALSE (openedByReader.load());
+
+    released = true;
+    const int fd = ::open (pipePath.c_str(), O_RDONLY | O_NONBLOCK);
+    writer.join();
+    if (fd >= 0)
+        ::close (fd);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Paths in URL form would make netCDF fetch the dataset remotely. A listener on the loopback
+// interface accepts (and drops) every connection and counts them: none may arrive.
+
+class LoopbackListener
+{
+public:
+    LoopbackListener()
+    {
+        fd = ::socket (AF_INET, SOCK_STREAM, 0);
+        sockaddr_in address {};
+        address.sin_family = AF_INET;
+        address.sin_addr.s_addr = htonl (INADDR_LOOPBACK);
+        socklen_t length = sizeof (address);
+        if (fd < 0 || ::bind (fd, (sockaddr*) &address, sizeof (address)) != 0 || ::listen (fd, 8) != 0
+            || ::getsockname (fd, (sockaddr*) &address, &length) != 0)
+            return;
+        port = ntohs (address.sin_port);
+        acceptor = std::thread ([this] {
+            while (! stopping.load())
+            {
+                pollfd waiting { fd, POLLIN, 0 };
+                if (::poll (&waiting, 1, 20) > 0)
+                {
+                    const int connection = ::accept (fd, nullptr, nullptr);
+                    if (connection >= 0)
+                    {
+                        ++connections;
+                        ::close (connection);
+                    }
+                }
+            }
+        });
+    }
+
+    ~LoopbackListener()
+    {
+        stopping = true;
+        if (acceptor.joinable())
+            acceptor.join();
+        if (fd >= 0)
+            ::close (fd);
+    }
+
+    int fd = -1;
+    int port = 0;
+    std::atomic<int> connections { 0 };
+
+private:
+    std::atomic<bool> stopping { false };
+    std::thread acceptor;
+};
+
+TEST_F (SofaFixture, UrlFormPathsAreRefusedWithoutNetworkAccess)
+{
+    LoopbackListener listener;
+    ASSERT_GT (listener.port, 0);
+    const juce::String local = makeBaseSofa();
+    const juce::String host = "127.0.0.1:" + juce::String (listener.port);
+
+    const juce::StringArray paths {
+        "http://" + host + "/hrir.sofa",
+        "https://" + host + "/hrir.sofa",
+        "HtTp://" + host + "/hrir.sofa",
+        "dods://" + host + "/hrir.sofa",
+        "dodss://" + host + "/hrir.sofa",
+        "dap4://" + host + "/hrir.sofa",
+        "s3://" + host + "/bucket/hrir.sofa",
+        "[log]http://" + host + "/hrir.sofa",
+        "[log]" + local,
+        "file://" + local,
+        "FILE://" + local,
+        "file:" + local,
+        "http:" + local,
+        local + "://",
+        "//" + host + "/hrir.sofa#://",
+    };
+
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (local), 0) << "the fixture itself has to be readable";
+    for (const auto& path : paths)
+    {
+        EXPECT_EQ (set.readSofa (path), -1) << path;
+        expectEmpty (set);
+    }
+    EXPECT_EQ (listener.connections.load(), 0);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Accepted or refused: one row per file variant. A refusal must leave the set empty, an
+// acceptance must leave it consistent.
+
+struct AcceptanceCase
+{
+    const char* name;
+    std::vector<Edit> edits;
+    bool accepted;
+};
+
+void PrintTo (const AcceptanceCase& c, std::ostream* os) { *os << c.name; }
+
+const std::string irDeclaration = "\tdouble Data.IR(M, R, N) ;";
+const std::string positionDeclaration = "\tdouble SourcePosition(M, C) ;";
+const std::string positionAttributes = "\t\tSourcePosition:Type = \"spherical\" ;\n\t\tSourcePosition:Units = \"degree, degree, metre\" ;";
+const std::string rateDeclaration = "\tdouble Data.SamplingRate(I) ;";
+const std::string rateAttributes = "\t\tData.SamplingRate:Units = \"hertz\" ;";
+const std::string rateLine = " Data.SamplingRate = 44100 ;";
+const std::string conventionsLine = ":Conventions = \"SOFA\" ;";
+const std::string sofaConventionsLine = ":SOFAConventions = \"SimpleFreeFieldHRIR\" ;";
+
+std::vector<Edit> withoutDelay() { return { { baseDelayDeclaration, "" }, { baseDelayLine, "" } }; }
+
+std::string repeated (char c, int count) { return std::string ((size_t) count, c); }
+
+const std::vector<AcceptanceCase> acceptanceCases {
+    { "Standard", {}, true },
+
+    // Conventions
+    { "ConventionsLongerStartingWithSofa", { { conventionsLine, ":Conventions = \"SOFAxyz\" ;" } }, true },
+    { "ConventionsThreeLetters", { { conventionsLine, ":Conventions = \"SOF\" ;" } }, false },
+    { "ConventionsLowerCase", { { conventionsLine, ":Conventions = \"sofa\" ;" } }, false },
+    { "ConventionsMissing", { { conventionsLine, "" } }, false },
+    { "ConventionsOf500Characters", { { conventionsLine, ":Conventions = \"SOFA" + repeated ('x', 496) + "\" ;" } }, true },
+    { "ConventionsOver500Characters", { { conventionsLine, ":Conventions = \"SOFA" + repeated ('x', 497) + "\" ;" } }, false },
+    { "ConventionsNotText", { { conventionsLine, ":Conventions = 5 ;" } }, false },
+    { "ConventionsStringType", { { conventionsLine, "string :Conventions = \"SOFA\" ;" } }, false },
+
+    // SOFAConventions
+    { "OtherConventionGeneralFir", { { sofaConventionsLine, ":SOFAConventions = \"GeneralFIR\" ;" } }, false },
+    { "ConventionLeadingPart", { { sofaConventionsLine, ":SOFAConventions = \"Simple\" ;" } }, true },
+    { "ConventionEmpty", { { sofaConventionsLine, ":SOFAConventions = \"\" ;" } }, true },
+    { "ConventionWithTrailingZero", { { sofaConventionsLine, ":SOFAConventions = \"SimpleFreeFieldHRIR\\000\" ;" } }, true },
+    { "ConventionWithSuffix", { { sofaConventionsLine, ":SOFAConventions = \"SimpleFreeFieldHRIRs\" ;" } }, false },
+    { "ConventionLowerCase", { { sofaConventionsLine, ":SOFAConventions = \"simplefreefieldhrir\" ;" } }, false },
+    { "ConventionMissing", { { sofaConventionsLine, "" } }, false },
+    { "ConventionOver500Characters", { { sofaConventionsLine, ":SOFAConventions = \"" + repeated ('S', 501) + "\" ;" } }, false },
+
+    // Dimensions
+    { "NoMDimension",
+      { { "\tM = 3 ;", "\tK = 3 ;" },
+        { irDeclaration, "\tdouble Data.IR(K, R, N) ;" },
+        { positionDeclaration, "\tdouble SourcePosition(K, C) ;" } },
+      false },
+    { "NoNDimension", { { "\tN = 16 ;", "\tT = 16 ;" }, { irDeclaration, "\tdouble Data.IR(M, R, T) ;" } }, false },
+    // The later 'M' dimension wins, and the variables have to use it.
+    { "LaterMDimensionOverrides", { { "\tI = 1 ;", "\tI = 1 ;\n\tMold = 7 ;" } }, true },
+    { "VariablesOnOverriddenMDimension", { { "\tM = 3 ;", "\tM = 3 ;\n\tMnew = 3 ;" } }, false },
+    { "ZeroMeasurements", { { "\tM = 3 ;", "\tM = UNLIMITED ;" }, { baseIrLine, "" }, { basePositionLine, "" } }, false },
+    { "ZeroSamples", { { "\tN = 16 ;", "\tN = UNLIMITED ;" }, { baseIrLine, "" } }, false },
+
+    // Data.SamplingRate
+    { "SamplingRateMissing", { { rateDeclaration, "" }, { rateAttributes, "" }, { rateLine, "" } }, false },
+    { "SamplingRateNegative", { { rateLine, " Data.SamplingRate = -44100 ;" } }, false },
+    { "SamplingRateZero", { { rateLine, " Data.SamplingRate = 0 ;" } }, false },
+    { "SamplingRateAboveInt32", { { rateLine, " Data.SamplingRate = 3000000000 ;" } }, false },
+    { "SamplingRateText", { { rateDeclaration, "\tchar Data.SamplingRate(I) ;" }, { rateLine, " Data.SamplingRate = \"4\" ;" } }, false },
+    { "SamplingRateEmpty",
+      { { "\tI = 1 ;", "\tI = 1 ;\n\tE = UNLIMITED ;" },
+        { rateDeclaration, "\tdouble Data.SamplingRate(E) ;" },
+        { rateLine, "" } },
+      false },
+    { "SamplingRateScalar", { { rateDeclaration, "\tdouble Data.SamplingRate ;" } }, true },
+
+    // Data.IR
+    { "IrMissing", { { irDeclaration, "" }, { baseIrLine, "" } }, false },
+    { "IrDimensionsInOtherOrder", { { irDeclaration, "\tdouble Data.IR(M, N, R) ;" } }, false },
+    { "IrSamplesFirst", { { irDeclaration, "\tdouble Data.IR(N, R, M) ;" } }, false },
+    { "IrThreeReceivers",
+      { { "\tR = 2 ;", "\tR = 2 ;\n\tR3 = 3 ;" }, { irDeclaration, "\tdouble Data.IR(M, R3, N) ;" },
+        { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (3 * 3 * 16, 0.1)) + " ;" } },
+      false },
+    { "IrTwoDimensions",
+      { { irDeclaration, "\tdouble Data.IR(M, N) ;" },
+        { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (3 * 16, 0.1)) + " ;" } },
+      false },
+    { "IrText", { { irDeclaration, "\tchar Data.IR(M, R, N) ;" }, { baseIrLine, "" } }, false },
+    { "IrNotANumber", { { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (95, 0.1)) + ", NaN ;" } }, false },
+    { "IrInfinite", { { baseIrLine, " Data.IR = Infinity, " + cdlList (std::vector<double> (95, 0.1)) + " ;" } }, false },
+    { "IrAboveFloatRange", { { baseIrLine, " Data.IR = 1e300, " + cdlList (std::vector<double> (95, 0.1)) + " ;" } }, false },
+    { "IrAsShorts",
+      { { irDeclaration, "\tshort Data.IR(M, R, N) ;" },
+        { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (96, 3)) + " ;" } },
+      true },
+
+    // SourcePosition
+    { "PositionMissing", { { positionDeclaration, "" }, { positionAttributes, "" }, { basePositionLine, "" } }, false },
+    { "PositionTwoColumns",
+      { { positionDeclaration, "\tdouble SourcePosition(M, R) ;" },
+        { basePositionLine, " SourcePosition = 0, 0, 30, 10, 120, -20 ;" } },
+      false },
+    { "PositionTransposed", { { positionDeclaration, "\tdouble SourcePosition(C, M) ;" } }, false },
+    { "PositionOneDimension",
+      { { positionDeclaration, "\tdouble SourcePosition(M) ;" },
+        { basePositionLine, " SourcePosition = 0, 30, 120 ;" } },
+      false },
+    { "PositionText", { { positionDeclaration, "\tchar SourcePosition(M, C) ;" }, { basePositionLine, "" } }, false },
+
+    // Data.Delay
+    { "DelayMissing", withoutDelay(), true },
+    { "DelayPerMeasurement",
+      { { baseDelayDeclaration, "\tdouble Data.Delay(M, R) ;" },
+        { baseDelayLine, " Data.Delay = 1, 2, 3, 4, 5, 6 ;" } },
+      true },
+    { "DelayFirstDimensionR", { { baseDelayDeclaration, "\tdouble Data.Delay(R, R) ;" }, { baseDelayLine, " Data.Delay = 1, 2, 3, 4 ;" } }, false },
+    { "DelayFirstDimensionC",
+      { { baseDelayDeclaration, "\tdouble Data.Delay(C, R) ;" },
+        { baseDelayLine, " Data.Delay = 1, 2, 3, 4, 5, 6 ;" } },
+      false },
+    { "DelayThreeValuesPerRow", { { baseDelayDeclaration, "\tdouble Data.Delay(I, C) ;" }, { baseDelayLine, " Data.Delay = 1, 2, 3 ;" } }, false },
+    { "DelayOneDimension", { { baseDelayDeclaration, "\tdouble Data.Delay(R) ;" } }, false },
+    { "DelayScalar", { { baseDelayDeclaration, "\tdouble Data.Delay ;" }, { baseDelayLine, " Data.Delay = 1 ;" } }, false },
+    { "DelayThreeDimensions", { { baseDelayDeclaration, "\tdouble Data.Delay(I, R, I) ;" } }, false },
+    { "DelayIOfLengthTwo",
+      { { "\tI = 1 ;", "\tI = 2 ;" },
+        { "ListenerPosition = 0, 0, 0 ;", "ListenerPosition = 0, 0, 0, 0, 0, 0 ;" },
+        { rateLine, " Data.SamplingRate = 44100, 44100 ;" },
+        { baseDelayLine, " Data.Delay = 1, 2, 3, 4 ;" } },
+      false },
+    { "DelayOnShorterM",
+      { { "\tM = 3 ;", "\tM = 2 ;\n\tMeasurements = 3 ;" },
+        { irDeclaration, "\tdouble Data.IR(Measurements, R, N) ;" },
+        { positionDeclaration, "\tdouble SourcePosition(Measurements, C) ;" },
+        { baseDelayDeclaration, "\tdouble Data.Delay(M, R) ;" },
+        { baseDelayLine, " Data.Delay = 1, 2, 3, 4 ;" } },
+      false },
+    { "DelayText", { { baseDelayDeclaration, "\tchar Data.Delay(I, R) ;" }, { baseDelayLine, " Data.Delay = \"ab\" ;" } }, false },
+    { "DelayAboveInt32", { { baseDelayLine, " Data.Delay = 10, 3000000000 ;" } }, false },
+};
+
+class SofaAcceptanceTest : public SofaFixture, public testing::WithParamInterface<AcceptanceCase>
+{
+};
+
+TEST_P (SofaAcceptanceTest, AcceptsOrRefuses)
+{
+    const juce::String path = makeBaseSofa (GetParam().edits);
+    const auto descriptorsBefore = openDescriptorCount();
+    HrirSet set;
+    const int result = set.readSofa (path);
+    EXPECT_EQ (openDescriptorCount(), descriptorsBefore);
+    if (GetParam().accepted)
+    {
+        EXPECT_EQ (result, 0);
+        expectConsistent (set);
+    }
+    else
+    {
+        EXPECT_EQ (result, -1);
+        expectEmpty (set);
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (Variants, SofaAcceptanceTest, testing::ValuesIn (acceptanceCases),
+                          [] (const testing::TestParamInfo<AcceptanceCase>& info) { return std::string (info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F (SofaFixture, SamplingRateTakesTheFirstValue)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { rateDeclaration, "\tdouble Data.SamplingRate(R) ;" },
+                                             { rateLine, " Data.SamplingRate = 48000, 44100 ;" } })),
+               0);
+    EXPECT_EQ (set.sampleRate, 48000);
+}
+
+TEST_F (SofaFixture, FourColumnPositionsUseTheFirstThree)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { "\tR = 2 ;", "\tR = 2 ;\n\tC4 = 4 ;" },
+                                             { positionDeclaration, "\tdouble SourcePosition(M, C4) ;" },
+                                             { basePositionLine, " SourcePosition = 5, 6, 7, 9, 15, 16, 17, 9, 25, 26, 27, 9 ;" } })),
+               0);
+    EXPECT_EQ (set.azimuths, (std::vector<float> { 5.0f, 15.0f, 25.0f }));
+    EXPECT_EQ (set.elevations, (std::vector<float> { 6.0f, 16.0f, 26.0f }));
+    EXPECT_EQ (set.distances, (std::vector<float> { 7.0f, 17.0f, 27.0f }));
+}
+
+TEST_F (SofaFixture, ResponsesOnNamedDimensionsKeepTheirOrder)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { "\tN = 16 ;", "\tNumSamples = 16 ;" },
+                                             { "\tM = 3 ;", "\tMeasurements = 3 ;" },
+                                             { irDeclaration, "\tdouble Data.IR(Measurements, R, NumSamples) ;" },
+                                             { positionDeclaration, "\tdouble SourcePosition(Measurements, C) ;" } })),
+               0);
+    EXPECT_EQ (set.measurementCount, 3);
+    EXPECT_EQ (set.irLength, 16);
+    ASSERT_EQ (set.ir.size(), baseIr.size());
+    EXPECT_FLOAT_EQ (set.ir.back(), (float) baseIr.back());
+}
+
+// ---------------------------------------------------------------------------------------------
+
+struct DelayCase
+{
+    const char* name;
+    std::vector<Edit> edits;
+    std::vector<int> expected; // three (left, right) pairs
+};
+
+void PrintTo (const DelayCase& c, std::ostream* os) { *os << c.name; }
+
+const std::vector<DelayCase> delayCases {
+    { "SinglePairForEveryMeasurement", {}, { 10, 12, 10, 12, 10, 12 } },
+    { "SinglePairNegativeAndAboveN", { { baseDelayLine, " Data.Delay = -5, 300 ;" } }, { 0, 0, 0, 0, 0, 0 } },
+    { "SinglePairAtAndAboveN", { { baseDelayLine, " Data.Delay = 16, 17 ;" } }, { 16, 0, 16, 0, 16, 0 } },
+    { "SinglePairAsIntegers", { { baseDelayDeclaration, "\tint Data.Delay(I, R) ;" } }, { 10, 12, 10, 12, 10, 12 } },
+    // Per-measurement delays lose their sign only; large values are kept.
+    { "PerMeasurement",
+      { { baseDelayDeclaration, "\tdouble Data.Delay(M, R) ;" }, { baseDelayLine, " Data.Delay = 10, 12, -3, 7, 300, -1 ;" } },
+      { 10, 12, 0, 7, 300, 0 } },
+    { "Absent", withoutDelay(), { 0, 0, 0, 0, 0, 0 } },
+};
+
+class SofaDelayTest : public SofaFixture, public testing::WithParamInterface<DelayCase>
+{
+};
+
+TEST_P (SofaDelayTest, StoresPairsPerMeasurement)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa (GetParam().edits)), 0);
+    EXPECT_EQ (set.delays, GetParam().expected);
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SofaDelayTest, testing::ValuesIn (delayCases),
+                          [] (const testing::TestParamInfo<DelayCase>& info) { return std::string (info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+struct PeakCase
+{
+    const char* name;
+    size_t index; // where the peak goes into the base responses
+    double peak;
+    double expectedDivisor;
+};
+
+void PrintTo (const PeakCase& c, std::ostream* os) { *os << c.name; }
+
+class SofaPeakTest : public SofaFixture, public testing::WithParamInterface<PeakCase>
+{
+};
+
+TEST_P (SofaPeakTest, NormalisesOnlyAboveOne)
+{
+    auto values = baseIr;
+    values[GetParam().index] = GetParam().peak;
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { baseIrLine, " Data.IR = " + cdlList (values) + " ;" } })), 0);
+    ASSERT_EQ (set.ir.size(), values.size());
+    for (size_t i = 0; i < values.size(); ++i)
+        EXPECT_FLOAT_EQ (set.ir[i], (float) (values[i] / GetParam().expectedDivisor)) << "sample " << i;
+}
+
+INSTANTIATE_TEST_SUITE_P (Cases, SofaPeakTest,
+                          testing::Values (PeakCase { "PeakTwoHalved", 3, 2.0, 2.0 },
+                                           PeakCase { "NegativePeakTwoHalved", 21, -2.0, 2.0 },
+                                           PeakCase { "PeakPointEightUnchanged", 9, 0.8, 1.0 },
+                                           PeakCase { "PeakOneUnchanged", 0, 1.0, 1.0 },
+                                           PeakCase { "PeakMinusOneUnchanged", 23, -1.0, 1.0 }),
+                          [] (const testing::TestParamInfo<PeakCase>& info) { return std::string (info.param.name); });
+
+// ---------------------------------------------------------------------------------------------
+
+TEST_F (SofaFixture, NegativeAzimuthsGainOneTurnAndNothingElseChanges)
+{
+    struct Row
+    {
+        double azimuth, elevation, distance;
+        float expectedAzimuth;
+    };
+    const std::vector<std::vector<Row>> tables {
+        { { -90, -45, 1.1, 270.0f }, { -450, 90, 2.5, -90.0f }, { 400, -90, 0.7, 400.0f } },
+        { { 360, 0, 1, 360.0f }, { -360, 0, 1, 0.0f }, { -0.5, 12.5, 3, 359.5f } },
+    };
+    for (const auto& rows : tables)
+    {
+        std::vector<double> data;
+        for (const auto& row : rows)
+            data.insert (data.end(), { row.azimuth, row.elevation, row.distance });
+        HrirSet set;
+        ASSERT_EQ (set.readSofa (makeBaseSofa ({ { basePositionLine, " SourcePosition = " + cdlList (data) + " ;" } })), 0);
+        for (size_t i = 0; i < rows.size(); ++i)
+        {
+            EXPECT_FLOAT_EQ (set.azimuths[i], rows[i].expectedAzimuth) << "input " << rows[i].azimuth;
+            EXPECT_FLOAT_EQ (set.elevations[i], (float) rows[i].elevation);
+            EXPECT_FLOAT_EQ (set.distances[i], (float) rows[i].distance);
+        }
+    }
+}
+
+TEST_F (SofaFixture, LongResponsesAreReadWhole)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (makeSofa (readFixture ("long_response.cdl"))), 0);
+    expectConsistent (set);
+    EXPECT_EQ (set.irLength, 60000);
+    EXPECT_EQ (set.measurementCount, 2);
+    ASSERT_EQ (set.ir.size(), 2u * 2u * 60000u);
+    // Every sample holds the variable's fill value, up to the very last one.
+    EXPECT_EQ (std::count (set.ir.begin(), set.ir.end(), 0.25f), (std::ptrdiff_t) set.ir.size());
+}
+
+TEST_F (SofaFixture, ResponsesDeclaredAboveOneGibibyteAreRefused)
+{
+    HrirSet set;
+    EXPECT_EQ (set.readSofa (makeSofa (readFixture ("oversize_ir.cdl"))), -1);
+    expectEmpty (set);
+}
+
+TEST_F (SofaFixture, ConcurrentReadsAllSucceed)
+{
+    const juce::String path = makeBaseSofa();
+    std::atomic<int> failures { 0 };
+    std::vector<std::thread> readers;
+    for (int t = 0; t < 4; ++t)
+        readers.emplace_back ([&] {
+            for (int i = 0; i < 10; ++i)
+            {
+                HrirSet set;
+                if (set.readSofa (path) != 0 || set.measurementCount != 3 || set.delays[5] != 12)
+                    ++failures;
+            }
+        });
+    for (auto& reader : readers)
+        reader.join();
+    EXPECT_EQ (failures.load(), 0);
+}
+
+TEST (SofaReader, ShippedKu100FileLoads)
+{
+    HrirSet set;
+    ASSERT_EQ (set.readSofa (sourceDirectory().getChildFile ("resources/hrir/HRIR_L2354.sofa").getFullPathName()), 0);
+    expectConsistent (set);
+    EXPECT_EQ (set.measurementCount, 2354);
+    EXPECT_EQ (set.irLength, 128);
+    EXPECT_EQ (set.sampleRate, 48000);
+    EXPECT_EQ (std::count (set.delays.begin(), set.delays.end(), 0), (std::ptrdiff_t) set.delays.size());
+    for (const float a : set.azimuths)
+        EXPECT_GE (a, 0.0f);
+}
+} // namespace

@@ -1,0 +1,203 @@
+#include "support/ProcessorHarness.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvalune;
+using namespace orvalune::test;
+
+namespace
+{
+juce::MemoryBlock blobOf (const juce::String& xml)
+{
+    juce::MemoryBlock blob;
+    juce::MemoryOutputStream out (blob, false);
+    out.writeInt (0x21324356);
+    out.writeInt ((int) xml.getNumBytesAsUTF8());
+    out.write (xml.toRawUTF8(), xml.getNumBytesAsUTF8());
+    out.writeByte (0);
+    return blob;
+}
+
+void restore (OrvaluneAudioProcessor& processor, const juce::String& xml)
+{
+    const auto blob = blobOf (xml);
+    processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+juce::String xmlOf (OrvaluneAudioProcessor& processor)
+{
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+    return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
+}
+
+bool sameSettings (const OrvaluneAudioProcessor::Settings& a, const OrvaluneAudioProcessor::Settings& b)
+{
+    return a.inputConfigID == b.inputConfigID && a.lfeFilterType == b.lfeFilterType && a.sofaPath == b.sofaPath
+           && a.idxHrirType == b.idxHrirType && a.idxDefaultFilterType == b.idxDefaultFilterType
+           && a.soloActive == b.soloActive;
+}
+} // namespace
+
+TEST (ProcessorState, ANewInstanceWritesTheDocumentByteForByte)
+{
+    OrvaluneAudioProcessor processor (Host::other);
+    juce::MemoryBlock blob;
+    processor.getStateInformation (blob);
+
+    const std::string xml = "<Root><Gain>0.9</Gain><inputConfigID>-1</inputConfigID><lfeFilterType>0</lfeFilterType>"
+                            "<SofaPresetName></SofaPresetName><idxHrirType>0</idxHrirType>"
+                            "<idxDefaultFilterType>1</idxDefaultFilterType></Root>";
+    std::string expected = "VC2!";
+    for (int shift = 0; shift < 32; shift += 8)
+        expected += (char) ((xml.size() >> shift) & 0xff);
+    expected += xml;
+    expected += '\0';
+    EXPECT_EQ (std::string (static_cast<const char*> (blob.getData()), blob.getSize()), expected);
+}
+
+TEST (ProcessorState, RoundTripsEverySetting)
+{
+    auto original = makeProcessor (24);
+    original->setInputConfiguration (28);
+    original->setLfeFilterType (1);
+    original->setDefaultFilterType (0);
+    original->setHrirType (1);
+    original->setSofaFile ("/nowhere/missing.sofa");
+    original->setParameterNotifyingHost (0, 0.25f);
+
+    juce::MemoryBlock blob;
+    original->getStateInformation (blob);
+    auto copy = makeProcessor (24);
+    copy->setStateInformation (blob.getData(), (int) blob.getSize());
+
+    EXPECT_EQ (xmlOf (*copy), xmlOf (*original));
+    EXPECT_EQ (copy->getSettings().inputConfigID, 28);
+    EXPECT_EQ (copy->getSettings().sofaPath, "/nowhere/missing.sofa");
+    EXPECT_FALSE (copy->getSettings().sofaLoaded);
+    EXPECT_FLOAT_EQ (copy->getParameter (0), 0.25f);
+}
+
+TEST (ProcessorState, ElementNamesIgnoreCaseAndOnlyTheGivenFieldsChange)
+{
+    auto processor = makeProcessor (6);
+    const auto before = processor->getSettings();
+    processor->consumeDisplayUpdate();
+
+    restore (*processor, "<Whatever><gain>0.5</gain></Whatever>");
+    EXPECT_FLOAT_EQ (processor->getParameter (0), 0.5f);
+    EXPECT_FLOAT_EQ (GainParameter::linearGainFor (processor->getParameter (0)), 0.01f); // -40 dB
+    EXPECT_TRUE (sameSettings (processor->getSettings(), before));
+    EXPECT_TRUE (processor->consumeDisplayUpdate());
+}
+
+TEST (ProcessorState, ElementsApplyInDocumentOrder)
+{
+    auto processor = makeProcessor (24);
+    restore (*processor, "<Root><inputConfigID>4</inputConfigID><INPUTCONFIGID>21</INPUTCONFIGID>"
+                         "<idxDefaultFilterType>0</idxDefaultFilterType><idxDefaultFilterType>7</idxDefaultFilterType>"
+                         "<lfeFilterType>1</lfeFilterType><lfeFilterType>0</lfeFilterType></Root>");
+    const auto s = processor->getSettings();
+    EXPECT_EQ (s.inputConfigID, 21);
+    EXPECT_EQ (s.idxDefaultFilterType, 1);
+    EXPECT_EQ (s.lfeFilterType, 0);
+}
+
+struct NumberCase
+{
+    const char* element;
+    const char* text;
+    int expected;
+};
+
+class StateNumbers : public ::testing::TestWithParam<NumberCase>
+{
+};
+
+// Integer fields read from text, including values no int holds: those are clamped rather than
+// converted with undefined behaviour.
+TEST_P (StateNumbers, ReadAsTheFieldExpects)
+{
+    const auto [element, text, expected] = GetParam();
+    auto processor = makeProcessor (6);
+    restore (*processor, juce::String ("<Root><") + element + ">" + text + "</" + element + "></Root>");
+    const auto s = processor->getSettings();
+    const juce::String name (element);
+    const int actual = name == "inputConfigID" ? s.inputConfigID
+                     : name == "lfeFilterType" ? s.lfeFilterType
+                     : name == "idxHrirType"   ? s.idxHrirType
+                                               : s.idxDefaultFilterType;
+    EXPECT_EQ (actual, expected) << element << " " << text;
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    TextForms, StateNumbers,
+    ::testing::Values (NumberCase { "inputConfigID", "57", 57 }, NumberCase { "inputConfigID", "12.9", 12 },
+                       NumberCase { "inputConfigID", "abc", 0 }, NumberCase { "inputConfigID", "1e30", 2147483647 },
+                       NumberCase { "inputConfigID", "-1e30", -2147483647 - 1 }, NumberCase { "inputConfigID", "nan", 0 },
+                       NumberCase { "inputConfigID", "inf", 2147483647 }, NumberCase { "lfeFilterType", "3", 3 },
+                       NumberCase { "idxHrirType", "  -2xyz", -2 }, NumberCase { "idxHrirType", "99999999999", 2147483647 },
+                       NumberCase { "idxDefaultFilterType", "7", 1 }, NumberCase { "idxDefaultFilterType", "-3", -3 },
+                       NumberCase { "idxDefaultFilterType", "+0", 0 }, NumberCase { "idxDefaultFilterType", "x1", 0 }));
+
+TEST (ProcessorState, AnOutOfRangeConfigurationRendersMonoAndIsSavedBack)
+{
+    auto processor = makeProcessor (6);
+    restore (*processor, "<Root><inputConfigID>1e30</inputConfigID></Root>");
+    EXPECT_EQ (processor->getSettings().numLayoutChannels, 1);
+    EXPECT_TRUE (xmlOf (*processor).contains ("<inputConfigID>2147483647</inputConfigID>"));
+    const auto output = processInBlocks (*processor, noise (6, 2048, 1), 512);
+    EXPECT_GT (output.getMagnitude (0, 0, 2048), 0.0f);
+}
+
+TEST (ProcessorState, GainsThatWouldBreakTheOutputAreIgnored)
+{
+    for (const char* text : { "nan", "inf", "1e30" })
+    {
+        auto processor = makeProcessor (2);
+        restore (*processor, juce::String ("<Root><Gain>") + text + "</Gain></Root>");
+        EXPECT_FLOAT_EQ (processor->getParameter (0), 0.9f) << text;
+    }
+    auto loud = makeProcessor (2);
+    restore (*loud, "<Root><Gain>1.5</Gain></Root>"); // +60 dB: out of the slider's range, still kept
+    EXPECT_FLOAT_EQ (loud->getParameter (0), 1.5f);
+}
+
+TEST (ProcessorState, BlobsThatAreNotStateChangeNothing)
+{
+    auto processor = makeProcessor (6);
+    const auto before = processor->getSettings();
+    processor->consumeDisplayUpdate();
+
+    const auto good = blobOf ("<Root><inputConfigID>5</inputConfigID></Root>");
+    juce::MemoryBlock wrongMagic (good);
+    static_cast<char*> (wrongMagic.getData())[0] = 'X';
+    const juce::MemoryBlock zeroLength = blobOf ("");
+    const juce::MemoryBlock notXml = blobOf ("this is not xml");
+
+    processor->setStateInformation (good.getData(), 8);
+    processor->setStateInformation (wrongMagic.getData(), (int) wrongMagic.getSize());
+    processor->setStateInformation (zeroLength.getData(), (int) zeroLength.getSize());
+    processor->setStateInformation (notXml.getData(), (int) notXml.getSize());
+    processor->setStateInformation (nullptr, 0);
+
+    EXPECT_TRUE (sameSettings (processor->getSettings(), before));
+    EXPECT_FALSE (processor->consumeDisplayUpdate());
+}
+
+TEST (ProcessorParameter, TextIsTheNormalisedValue)
+{
+    OrvaluneAudioProcessor processor (Host::other);
+    auto& gain = processor.getGainParameter();
+    EXPECT_EQ (gain.getText (gain.getValue(), 100), "0.9");
+    processor.setParameter (0, 1.0f);
+    EXPECT_EQ (gain.getText (gain.getValue(), 100), "1");
+    processor.setParameter (0, 0.25f);
+    EXPECT_EQ (gain.getText (gain.getValue(), 100), "0.25");
+    EXPECT_EQ (gain.getName (100), "Gain");
+    EXPECT_FLOAT_EQ (gain.getDefaultValue(), 0.9f);
+    EXPECT_TRUE (gain.isAutomatable());
+    EXPECT_EQ (processor.getParameters().size(), 1);
+    EXPECT_EQ (processor.getProgramName (5), "Default");
+    EXPECT_EQ (processor.getNumPrograms(), 1);
+}
