@@ -2,7 +2,7 @@
 //   orvalune_instance_memory            built-in responses
 //   orvalune_instance_memory SET.sofa   the measured set in the file
 // Prints the resident set after rendering a few seconds of 7.1.4 and the peak over the run.
-#include "processor/OrvaluneAudioProcessor.h"
+#include "PreparedProcessor.h"
 
 #include <fstream>
 #include <iostream>
@@ -26,12 +26,7 @@ int main (int argc, char* argv[])
     constexpr int blockSize = 512, channels = 12;
 
     OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (channels));
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareAsHost (processor, channels, sampleRate, blockSize);
 
     const std::string source = argc > 1 ? argv[1] : "built-in";
     if (argc > 1)

@@ -1,6 +1,6 @@
 // processBlock throughput with the built-in responses at 48 kHz and 512-sample blocks.
 // The "x_realtime" counter is seconds of audio rendered per second of CPU time.
-#include "processor/OrvaluneAudioProcessor.h"
+#include "PreparedProcessor.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,12 +16,7 @@ void processBlockForLayout (benchmark::State& state)
     constexpr int blockSize = 512;
 
     OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
-    juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (channels));
-    layout.outputBuses.add (juce::AudioChannelSet::stereo());
-    processor.setBusesLayout (layout);
-    processor.setRateAndBufferSizeDetails (sampleRate, blockSize);
-    processor.prepareToPlay (sampleRate, blockSize);
+    prepareAsHost (processor, channels, sampleRate, blockSize);
     processor.setInputConfiguration (configuration);
 
     juce::AudioBuffer<float> source (channels, blockSize), block (channels, blockSize);
