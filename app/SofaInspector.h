@@ -4,8 +4,8 @@
 
 namespace orvalune
 {
-// Reads a SOFA file with the processor's own reader (HrirSet::readSofa), which only says
-// whether it accepts the file, and tells the user what the file holds or why it was refused.
+// Reads a SOFA file with the processor's own reader (HrirSet::readSofa) and tells the user what
+// the file holds or why the reader refused it.
 class SofaInspector
 {
 public:
@@ -13,15 +13,13 @@ public:
 
     bool isAccepted() const noexcept { return set.isLoaded(); }
 
-    // Why the reader refused the file: the first requirement the file visibly breaks.
+    // Why the reader refused the file: the first problem it found, in the file's own terms.
     const juce::String& getRefusalReason() const noexcept { return refusalReason; }
 
     // One line per fact of an accepted set: measurements, length, rate, delays, directions.
     juce::StringArray describe() const;
 
 private:
-    static juce::String diagnose (const juce::File& file);
-
     HrirSet set;
     juce::String refusalReason;
 };

@@ -28,8 +28,10 @@ struct HrirSet
     }
 
     // Reads a SOFA file ("SimpleFreeFieldHRIR"). Returns 0 when the file was accepted and the
-    // set filled, -1 when it was refused; either way the previous content is gone.
-    int readSofa (const juce::String& path);
+    // set filled, -1 when it was refused; either way the previous content is gone. When
+    // `refusalReason` is given it receives a short sentence naming the first problem found in
+    // the file, or is emptied on acceptance.
+    int readSofa (const juce::String& path, juce::String* refusalReason = nullptr);
 
     // Releases every array and leaves the set empty.
     void clear();

@@ -80,7 +80,7 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "LayoutNeedsMoreChannels", { "render", "stereo.wav", "out.wav", "--layout", "5.1" }, unusableInput,
                     { "layout 4 \"5.1 - L R C Lfe Ls Rs\" needs 6 channels; stereo.wav has 2" } },
         ErrorCase { "RefusedSofa", { "render", "in51.wav", "out.wav", "--sofa", "bad.sofa" }, unusableInput,
-                    { "bad.sofa was refused: it is not a netCDF-4" } },
+                    { "bad.sofa was refused: it is not an HDF5 (netCDF-4) file" } },
         ErrorCase { "MissingSofa", { "render", "in51.wav", "out.wav", "--sofa", "nothere.sofa" }, unusableInput,
                     { "nothere.sofa: no such file" } },
         ErrorCase { "OutputIsInput", { "render", "in51.wav", "in51.wav", "--force" }, unwritableOutput, { "is the input file" } },
@@ -109,7 +109,10 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "OptionWithoutValue", { "render", "in51.wav", "out.wav", "--block" }, usage, { "--block needs a value" } },
         ErrorCase { "MissingOutput", { "render", "in51.wav" }, usage, { "an input and an output file" } },
         ErrorCase { "UnknownCommand", { "mix", "in51.wav" }, usage, { "unknown command 'mix'" } },
-        ErrorCase { "SofaInfoOfARefusedFile", { "sofa-info", "bad.sofa" }, unusableInput, { "bad.sofa: refused: it is not a netCDF-4" } }),
+        ErrorCase { "SofaInfoOfARefusedFile", { "sofa-info", "bad.sofa" }, unusableInput,
+                    { "bad.sofa: refused: it is not an HDF5 (netCDF-4) file" } },
+        ErrorCase { "SofaInfoOfAMissingFile", { "sofa-info", "nothere.sofa" }, unusableInput, { "nothere.sofa: refused: no such file" } },
+        ErrorCase { "SofaInfoOfADirectory", { "sofa-info", "sub" }, unusableInput, { "sub: refused: it is a directory" } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST_F (Command, ForceReplacesAnExistingOutput)
@@ -184,6 +187,32 @@ TEST_F (Command, LayoutsListsEveryConfiguration)
     EXPECT_TRUE (lines[5].containsWholeWord ("5.1")) << lines[5];
     EXPECT_TRUE (lines[28].matchesWildcard ("27*24*4,10*22.2*22.2 - L R C Lfe*", false)) << lines[28];
     EXPECT_TRUE (lines[30].matchesWildcard ("29*24*23,24*22.2 - L Lc C*", false)) << lines[30];
+}
+
+// A file refused for what it holds, not for what it is: both commands that read SOFA files pass
+// on the reader's own reason.
+TEST_F (Command, RefusedSofaContentIsNamed)
+{
+    const juce::String cdl = sourceFile ("tests/hrir/fixtures/simple_free_field.cdl").loadFileAsString();
+    ASSERT_TRUE (cdl.contains ("\"SimpleFreeFieldHRIR\""));
+    const juce::File source = scratch.file ("general.cdl");
+    ASSERT_TRUE (source.replaceWithText (cdl.replace ("\"SimpleFreeFieldHRIR\"", "\"GeneralFIR\"")));
+    juce::ChildProcess ncgen;
+    ASSERT_TRUE (ncgen.start (juce::StringArray { "ncgen", "-k", "nc4", "-o", scratch.file ("general.sofa").getFullPathName(),
+                                                  source.getFullPathName() },
+                              juce::ChildProcess::wantStdErr));
+    const auto messages = ncgen.readAllProcessOutput();
+    ASSERT_EQ (ncgen.getExitCode(), 0u) << messages;
+
+    const std::string reason = "the convention (SOFAConventions) is \"GeneralFIR\", not SimpleFreeFieldHRIR";
+    const auto info = scratch.run ({ "sofa-info", "general.sofa" });
+    EXPECT_EQ (info.exitCode, unusableInput);
+    EXPECT_NE (info.err.find ("general.sofa: refused: " + reason), std::string::npos) << info.err;
+
+    const auto render = scratch.run ({ "render", "in51.wav", "out.wav", "--sofa", "general.sofa" });
+    EXPECT_EQ (render.exitCode, unusableInput);
+    EXPECT_NE (render.err.find ("general.sofa was refused: " + reason), std::string::npos) << render.err;
+    EXPECT_FALSE (scratch.file ("out.wav").exists());
 }
 
 TEST_F (Command, SofaInfoDescribesAnAcceptedFile)

@@ -273,6 +273,49 @@ TEST (SofaReader, RegressionInputsAreHandled)
     }
 }
 
+// Files refused before their content is examined, and files refused as a whole: each refusal
+// names what is wrong with the path or the file.
+TEST_F (SofaFixture, RefusalsNameTheProblem)
+{
+    const auto text = directory.getChildFile ("text.sofa");
+    ASSERT_TRUE (text.replaceWithText ("CDF\x01 but not really"));
+    const auto signatureOnly = directory.getChildFile ("signature.sofa");
+    const std::string bytes = "\x89HDF\r\n\x1a\n" + std::string (600, 'x');
+    ASSERT_TRUE (signatureOnly.replaceWithData (bytes.data(), bytes.size()));
+    const juce::String local = makeBaseSofa();
+
+    struct Refusal
+    {
+        juce::String path;
+        const char* reason;
+    };
+    const Refusal refusals[] {
+        { directory.getChildFile ("absent.sofa").getFullPathName(), "no such file" },
+        { juce::String(), "the path is empty" },
+        { "file://" + local, "a path in URL form is not read" },
+        { "[log]" + local, "a path in URL form is not read" },
+        { directory.getFullPathName(), "it is a directory" },
+        { "/dev/null", "it is not a regular file" },
+        { text.getFullPathName(), "it is not an HDF5 (netCDF-4) file" },
+        { makeSofa (readFixture ("simple_free_field.cdl"), "classic"), "it is not an HDF5 (netCDF-4) file" },
+        { signatureOnly.getFullPathName(), "it cannot be opened as netCDF-4" },
+        { makeSofa (readFixture ("oversize_ir.cdl")), "Data.IR would need more than 1024 MiB of memory" },
+    };
+
+    HrirSet set;
+    for (const auto& refusal : refusals)
+    {
+        juce::String reason;
+        EXPECT_EQ (set.readSofa (refusal.path, &reason), -1) << refusal.path;
+        EXPECT_TRUE (reason.contains (refusal.reason)) << refusal.path << ": " << reason;
+        expectEmpty (set);
+    }
+
+    juce::String reason;
+    ASSERT_EQ (set.readSofa (local, &reason), 0);
+    EXPECT_TRUE (reason.isEmpty()) << reason;
+}
+
 TEST_F (SofaFixture, DirectoriesAndDevicesAreRefused)
 {
     HrirSet set;
@@ -298,9 +341,11 @@ TEST_F (SofaFixture, NamedPipeIsRefusedWithoutBeingOpened)
     });
 
     HrirSet set;
-    EXPECT_EQ (set.readSofa (juce::String (pipePath)), -1);
+    juce::String reason;
+    EXPECT_EQ (set.readSofa (juce::String (pipePath), &reason), -1);
     expectEmpty (set);
     EXPECT_FALSE (openedByReader.load());
+    EXPECT_EQ (reason, "it is not a regular file");
 
     released = true;
     const int fd = ::open (pipePath.c_str(), O_RDONLY | O_NONBLOCK);
@@ -391,21 +436,25 @@ TEST_F (SofaFixture, UrlFormPathsAreRefusedWithoutNetworkAccess)
     ASSERT_EQ (set.readSofa (local), 0) << "the fixture itself has to be readable";
     for (const auto& path : paths)
     {
-        EXPECT_EQ (set.readSofa (path), -1) << path;
+        juce::String reason;
+        EXPECT_EQ (set.readSofa (path, &reason), -1) << path;
+        EXPECT_TRUE (reason.startsWith ("a path in URL form")) << path << ": " << reason;
         expectEmpty (set);
     }
     EXPECT_EQ (listener.connections.load(), 0);
 }
 
 // ---------------------------------------------------------------------------------------------
-// Accepted or refused: one row per file variant. A refusal must leave the set empty, an
-// acceptance must leave it consistent.
+// Accepted or refused: one row per file variant. A refusal must leave the set empty and say
+// why, an acceptance must leave it consistent. Where a row names the reason, the refusal has
+// to contain it: the reason must point at the problem the row puts into the file.
 
 struct AcceptanceCase
 {
     const char* name;
     std::vector<Edit> edits;
     bool accepted;
+    const char* reason = nullptr;
 };
 
 void PrintTo (const AcceptanceCase& c, std::ostream* os) { *os << c.name; }
@@ -429,40 +478,66 @@ const std::vector<AcceptanceCase> acceptanceCases {
     // Conventions
     { "ConventionsLongerStartingWithSofa", { { conventionsLine, ":Conventions = \"SOFAxyz\" ;" } }, true },
     { "ConventionsThreeLetters", { { conventionsLine, ":Conventions = \"SOF\" ;" } }, false },
-    { "ConventionsLowerCase", { { conventionsLine, ":Conventions = \"sofa\" ;" } }, false },
-    { "ConventionsMissing", { { conventionsLine, "" } }, false },
+    { "ConventionsLowerCase",
+      { { conventionsLine, ":Conventions = \"sofa\" ;" } },
+      false,
+      "the global attribute Conventions is \"sofa\", which does not begin with \"SOFA\"" },
+    { "ConventionsMissing", { { conventionsLine, "" } }, false, "the global attribute Conventions is missing" },
     { "ConventionsOf500Characters", { { conventionsLine, ":Conventions = \"SOFA" + repeated ('x', 496) + "\" ;" } }, true },
     { "ConventionsOver500Characters", { { conventionsLine, ":Conventions = \"SOFA" + repeated ('x', 497) + "\" ;" } }, false },
     { "ConventionsNotText", { { conventionsLine, ":Conventions = 5 ;" } }, false },
     { "ConventionsStringType", { { conventionsLine, "string :Conventions = \"SOFA\" ;" } }, false },
 
     // SOFAConventions
-    { "OtherConventionGeneralFir", { { sofaConventionsLine, ":SOFAConventions = \"GeneralFIR\" ;" } }, false },
+    { "OtherConventionGeneralFir",
+      { { sofaConventionsLine, ":SOFAConventions = \"GeneralFIR\" ;" } },
+      false,
+      "the convention (SOFAConventions) is \"GeneralFIR\", not SimpleFreeFieldHRIR" },
     { "ConventionLeadingPart", { { sofaConventionsLine, ":SOFAConventions = \"Simple\" ;" } }, true },
     { "ConventionEmpty", { { sofaConventionsLine, ":SOFAConventions = \"\" ;" } }, true },
     { "ConventionWithTrailingZero", { { sofaConventionsLine, ":SOFAConventions = \"SimpleFreeFieldHRIR\\000\" ;" } }, true },
     { "ConventionWithSuffix", { { sofaConventionsLine, ":SOFAConventions = \"SimpleFreeFieldHRIRs\" ;" } }, false },
     { "ConventionLowerCase", { { sofaConventionsLine, ":SOFAConventions = \"simplefreefieldhrir\" ;" } }, false },
+    // What the file says reaches the user's terminal: control characters are masked and a long
+    // value is cut short.
+    { "ConventionWithControlCharacters",
+      { { sofaConventionsLine, ":SOFAConventions = \"\\033[2J\\033]0;x\\007\" ;" } },
+      false,
+      "the convention (SOFAConventions) is \"?[2J?]0;x?\", not" },
+    { "ConventionOf300Characters",
+      { { sofaConventionsLine, ":SOFAConventions = \"" + repeated ('X', 300) + "\" ;" } },
+      false,
+      "the convention (SOFAConventions) is \"XXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXXX...\", not" },
     { "ConventionMissing", { { sofaConventionsLine, "" } }, false },
-    { "ConventionOver500Characters", { { sofaConventionsLine, ":SOFAConventions = \"" + repeated ('S', 501) + "\" ;" } }, false },
+    { "ConventionOver500Characters",
+      { { sofaConventionsLine, ":SOFAConventions = \"" + repeated ('S', 501) + "\" ;" } },
+      false,
+      "SOFAConventions is longer than 500 characters" },
 
     // Dimensions
     { "NoMDimension",
       { { "\tM = 3 ;", "\tK = 3 ;" },
         { irDeclaration, "\tdouble Data.IR(K, R, N) ;" },
         { positionDeclaration, "\tdouble SourcePosition(K, C) ;" } },
-      false },
-    { "NoNDimension", { { "\tN = 16 ;", "\tT = 16 ;" }, { irDeclaration, "\tdouble Data.IR(M, R, T) ;" } }, false },
+      false,
+      "no dimension whose name begins with M" },
+    { "NoNDimension",
+      { { "\tN = 16 ;", "\tT = 16 ;" }, { irDeclaration, "\tdouble Data.IR(M, R, T) ;" } },
+      false,
+      "no dimension whose name begins with N" },
     // The later 'M' dimension wins, and the variables have to use it.
     { "LaterMDimensionOverrides", { { "\tI = 1 ;", "\tI = 1 ;\n\tMold = 7 ;" } }, true },
     { "VariablesOnOverriddenMDimension", { { "\tM = 3 ;", "\tM = 3 ;\n\tMnew = 3 ;" } }, false },
-    { "ZeroMeasurements", { { "\tM = 3 ;", "\tM = UNLIMITED ;" }, { baseIrLine, "" }, { basePositionLine, "" } }, false },
+    { "ZeroMeasurements",
+      { { "\tM = 3 ;", "\tM = UNLIMITED ;" }, { baseIrLine, "" }, { basePositionLine, "" } },
+      false,
+      "no measurements (M is 0)" },
     { "ZeroSamples", { { "\tN = 16 ;", "\tN = UNLIMITED ;" }, { baseIrLine, "" } }, false },
 
     // Data.SamplingRate
-    { "SamplingRateMissing", { { rateDeclaration, "" }, { rateAttributes, "" }, { rateLine, "" } }, false },
+    { "SamplingRateMissing", { { rateDeclaration, "" }, { rateAttributes, "" }, { rateLine, "" } }, false, "Data.SamplingRate is missing" },
     { "SamplingRateNegative", { { rateLine, " Data.SamplingRate = -44100 ;" } }, false },
-    { "SamplingRateZero", { { rateLine, " Data.SamplingRate = 0 ;" } }, false },
+    { "SamplingRateZero", { { rateLine, " Data.SamplingRate = 0 ;" } }, false, "Data.SamplingRate is 0 Hz" },
     { "SamplingRateAboveInt32", { { rateLine, " Data.SamplingRate = 3000000000 ;" } }, false },
     { "SamplingRateText", { { rateDeclaration, "\tchar Data.SamplingRate(I) ;" }, { rateLine, " Data.SamplingRate = \"4\" ;" } }, false },
     { "SamplingRateEmpty",
@@ -473,8 +548,11 @@ const std::vector<AcceptanceCase> acceptanceCases {
     { "SamplingRateScalar", { { rateDeclaration, "\tdouble Data.SamplingRate ;" } }, true },
 
     // Data.IR
-    { "IrMissing", { { irDeclaration, "" }, { baseIrLine, "" } }, false },
-    { "IrDimensionsInOtherOrder", { { irDeclaration, "\tdouble Data.IR(M, N, R) ;" } }, false },
+    { "IrMissing", { { irDeclaration, "" }, { baseIrLine, "" } }, false, "Data.IR is missing" },
+    { "IrDimensionsInOtherOrder",
+      { { irDeclaration, "\tdouble Data.IR(M, N, R) ;" } },
+      false,
+      "Data.IR is not measurements (M) x 2 ears x samples (N)" },
     { "IrSamplesFirst", { { irDeclaration, "\tdouble Data.IR(N, R, M) ;" } }, false },
     { "IrThreeReceivers",
       { { "\tR = 2 ;", "\tR = 2 ;\n\tR3 = 3 ;" }, { irDeclaration, "\tdouble Data.IR(M, R3, N) ;" },
@@ -483,9 +561,13 @@ const std::vector<AcceptanceCase> acceptanceCases {
     { "IrTwoDimensions",
       { { irDeclaration, "\tdouble Data.IR(M, N) ;" },
         { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (3 * 16, 0.1)) + " ;" } },
-      false },
-    { "IrText", { { irDeclaration, "\tchar Data.IR(M, R, N) ;" }, { baseIrLine, "" } }, false },
-    { "IrNotANumber", { { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (95, 0.1)) + ", NaN ;" } }, false },
+      false,
+      "Data.IR is not measurements (M) x 2 ears x samples (N)" },
+    { "IrText", { { irDeclaration, "\tchar Data.IR(M, R, N) ;" }, { baseIrLine, "" } }, false, "Data.IR does not hold numbers" },
+    { "IrNotANumber",
+      { { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (95, 0.1)) + ", NaN ;" } },
+      false,
+      "Data.IR holds values that are not finite numbers" },
     { "IrInfinite", { { baseIrLine, " Data.IR = Infinity, " + cdlList (std::vector<double> (95, 0.1)) + " ;" } }, false },
     { "IrAboveFloatRange", { { baseIrLine, " Data.IR = 1e300, " + cdlList (std::vector<double> (95, 0.1)) + " ;" } }, false },
     { "IrAsShorts",
@@ -499,7 +581,10 @@ const std::vector<AcceptanceCase> acceptanceCases {
       { { positionDeclaration, "\tdouble SourcePosition(M, R) ;" },
         { basePositionLine, " SourcePosition = 0, 0, 30, 10, 120, -20 ;" } },
       false },
-    { "PositionTransposed", { { positionDeclaration, "\tdouble SourcePosition(C, M) ;" } }, false },
+    { "PositionTransposed",
+      { { positionDeclaration, "\tdouble SourcePosition(C, M) ;" } },
+      false,
+      "SourcePosition is not measurements (M) x at least 3 coordinates" },
     { "PositionOneDimension",
       { { positionDeclaration, "\tdouble SourcePosition(M) ;" },
         { basePositionLine, " SourcePosition = 0, 30, 120 ;" } },
@@ -512,7 +597,10 @@ const std::vector<AcceptanceCase> acceptanceCases {
       { { baseDelayDeclaration, "\tdouble Data.Delay(M, R) ;" },
         { baseDelayLine, " Data.Delay = 1, 2, 3, 4, 5, 6 ;" } },
       true },
-    { "DelayFirstDimensionR", { { baseDelayDeclaration, "\tdouble Data.Delay(R, R) ;" }, { baseDelayLine, " Data.Delay = 1, 2, 3, 4 ;" } }, false },
+    { "DelayFirstDimensionR",
+      { { baseDelayDeclaration, "\tdouble Data.Delay(R, R) ;" }, { baseDelayLine, " Data.Delay = 1, 2, 3, 4 ;" } },
+      false,
+      "Data.Delay's first dimension must be I or M, not \"R\"" },
     { "DelayFirstDimensionC",
       { { baseDelayDeclaration, "\tdouble Data.Delay(C, R) ;" },
         { baseDelayLine, " Data.Delay = 1, 2, 3, 4, 5, 6 ;" } },
@@ -533,7 +621,8 @@ const std::vector<AcceptanceCase> acceptanceCases {
         { positionDeclaration, "\tdouble SourcePosition(Measurements, C) ;" },
         { baseDelayDeclaration, "\tdouble Data.Delay(M, R) ;" },
         { baseDelayLine, " Data.Delay = 1, 2, 3, 4 ;" } },
-      false },
+      false,
+      "Data.Delay's first dimension M has length 2, not 3" },
     { "DelayText", { { baseDelayDeclaration, "\tchar Data.Delay(I, R) ;" }, { baseDelayLine, " Data.Delay = \"ab\" ;" } }, false },
     { "DelayAboveInt32", { { baseDelayLine, " Data.Delay = 10, 3000000000 ;" } }, false },
 };
@@ -558,6 +647,21 @@ TEST_P (SofaAcceptanceTest, AcceptsOrRefuses)
     {
         EXPECT_EQ (result, -1);
         expectEmpty (set);
+    }
+
+    // Asking for the reason changes nothing else, and whatever the string held before the call
+    // must not survive it.
+    juce::String reason = "left over from an earlier call";
+    EXPECT_EQ (set.readSofa (path, &reason), result);
+    if (GetParam().accepted)
+        EXPECT_TRUE (reason.isEmpty()) << reason;
+    else
+    {
+        EXPECT_TRUE (reason.isNotEmpty());
+        EXPECT_FALSE (reason.contains ("left over"));
+        if (GetParam().reason != nullptr)
+            EXPECT_TRUE (reason.contains (GetParam().reason)) << "reason: " << reason << "\nexpected: " << GetParam().reason;
+        EXPECT_LT (reason.length(), 120) << reason;
     }
 }
 
