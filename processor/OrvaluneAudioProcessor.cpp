@@ -2,6 +2,8 @@
 
 #include "hrir/BuiltinHrirTables.h"
 
+#include <string_view>
+
 using orvalune::SpeakerLayout;
 
 namespace
@@ -575,9 +577,43 @@ void OrvaluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     destData.copyFrom (&length, 4, sizeof (length));
 }
 
+// The document of a state blob, or nothing. The header rules are those of JUCE's binary XML
+// wrapper; the text is checked before JUCE's parser sees it, because that parser reads past
+// the end of text that is not valid UTF-8 and never returns from a processing instruction
+// inside an element, and a saved session can hold either.
+std::unique_ptr<juce::XmlElement> OrvaluneAudioProcessor::parseState (const void* data, int sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes <= 8 || juce::ByteOrder::littleEndianInt (data) != stateMagic)
+        return nullptr;
+
+    const auto declared = (juce::int64) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (data, 4));
+    if (declared <= 0 || declared > std::numeric_limits<int>::max())
+        return nullptr;
+
+    const auto* text = static_cast<const char*> (data) + 8;
+    const int length = (int) std::min<juce::int64> (declared, sizeInBytes - 8);
+    if (! juce::CharPointer_UTF8::isValidString (text, length))
+        return nullptr;
+
+    // An XML declaration may open the document; no processing instruction may follow.
+    std::string_view rest (text, (size_t) length);
+    const auto first = rest.find_first_not_of (" \t\r\n");
+    if (first != std::string_view::npos && rest.compare (first, 2, "<?") == 0)
+    {
+        const auto end = rest.find ("?>", first);
+        if (end == std::string_view::npos)
+            return nullptr;
+        rest.remove_prefix (end + 2);
+    }
+    if (rest.find ("<?") != std::string_view::npos)
+        return nullptr;
+
+    return juce::parseXML (juce::String::fromUTF8 (text, length));
+}
+
 void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    const auto root = getXmlFromBinary (data, sizeInBytes);
+    const auto root = parseState (data, sizeInBytes);
     if (root == nullptr)
         return;
 

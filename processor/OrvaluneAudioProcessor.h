@@ -158,6 +158,7 @@ private:
 
     static Host detectHost();
     static BusesProperties startingBuses();
+    static std::unique_ptr<juce::XmlElement> parseState (const void* data, int sizeInBytes);
 
     void applyInputConfiguration (SharedSettings& s, int id);
     void applyAutomaticChoice (SharedSettings& s);

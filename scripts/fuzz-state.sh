@@ -6,6 +6,9 @@
 # measured SOFA set, an escaped path), the same documents as bare XML text, and hand-made
 # documents with lower-case, reordered, repeated, nested and unknown elements. The inputs kept in
 # tests/fuzz/state-regressions are run first, as seeds too.
+# The regression inputs reach two faults of JUCE's XML reader (see tests/fuzz/StateFuzzer.cpp),
+# so the run stops on the first one until restoring guards against them; with
+# ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1 the harness skips inputs that reach them.
 # Environment: ORVALUNE_FUZZ_BUILD_DIR (default build-fuzz, the tree the SOFA fuzzer uses too),
 # ORVALUNE_FUZZ_WORK_DIR (default BUILD_DIR/state-fuzz, holding corpus/ and artifacts/).
 set -euo pipefail

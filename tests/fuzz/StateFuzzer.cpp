@@ -9,6 +9,13 @@
 // - saving, restoring what was saved and saving again does not give the same blob twice (the
 //   first save may still normalise numbers, so the check is on the second round), or
 // - a block rendered afterwards, at a gain below +60 dB, is not finite.
+//
+// JUCE 7.0.5's XML reader, which restoring uses, reads past the end of a text that is not
+// valid UTF-8 and never returns from a processing instruction followed by text inside an
+// element ("<a><?p?>x</a>"); the inputs in tests/fuzz/state-regressions show both. With the
+// environment variable ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS set, inputs that would reach those
+// two faults are skipped, so that a run can look for anything else until the processor guards
+// against them.
 
 #include "processor/OrvaluneAudioProcessor.h"
 
@@ -16,6 +23,7 @@
 #include <cstdint>
 #include <cstdlib>
 #include <cstring>
+#include <utility>
 
 namespace
 {
@@ -46,6 +54,33 @@ juce::MemoryBlock saved (OrvaluneAudioProcessor& processor)
 void restore (OrvaluneAudioProcessor& processor, const juce::MemoryBlock& blob)
 {
     processor.setStateInformation (blob.getData(), (int) blob.getSize());
+}
+
+// The bytes that restoring hands to JUCE's XML reader as UTF-8 text.
+std::pair<const char*, int> textBytes (const std::uint8_t* data, std::size_t size, bool raw)
+{
+    const auto* bytes = reinterpret_cast<const char*> (data);
+    if (! raw)
+        return { bytes, (int) std::min<std::size_t> (size, INT32_MAX) };
+    if (size <= 8)
+        return { bytes, 0 };
+    const auto length = std::min ((std::size_t) juce::ByteOrder::littleEndianInt (data + 4), size - 8);
+    return { bytes + 8, (int) std::min<std::size_t> (length, INT32_MAX) };
+}
+
+bool reachesKnownXmlFault (const std::uint8_t* data, std::size_t size, bool raw)
+{
+    const auto [bytes, length] = textBytes (data, size, raw);
+    if (! juce::CharPointer_UTF8::isValidString (bytes, length))
+        return true;
+
+    // Processing instructions before the document element are skipped safely; any later one is
+    // taken as a possible hang.
+    const auto text = juce::String::fromUTF8 (bytes, length).trimStart();
+    int start = 0;
+    while (text.substring (start).startsWith ("<?") && text.indexOf (start, "?>") >= 0)
+        start = text.indexOf (start, "?>") + 2;
+    return text.indexOf (start, "<?") >= 0;
 }
 
 struct Fixture
@@ -82,11 +117,16 @@ struct Fixture
 
 extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
 {
+    static const bool skipKnownXmlFaults = std::getenv ("ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS") != nullptr;
+    const bool raw = size >= 4 && std::memcmp (data, "VC2!", 4) == 0;
+    if (skipKnownXmlFaults && reachesKnownXmlFault (data, size, raw))
+        return -1; // not added to the corpus
+
     static Fixture fixture;
     auto& processor = fixture.processor;
     restore (processor, fixture.pristine);
 
-    if (size >= 4 && std::memcmp (data, "VC2!", 4) == 0)
+    if (raw)
         processor.setStateInformation (data, (int) std::min<std::size_t> (size, (std::size_t) INT32_MAX));
     else
         restore (processor, wrapped (data, size));

@@ -60,9 +60,11 @@ inline std::unique_ptr<OrvaluneAudioProcessor> makeDirect (const DirectSetup& se
 // Runs `input` through `processor` in blocks of `blockLength`, in a buffer of the processor's
 // width (input channels beyond the signal get silence), and returns every output channel.
 // With `compensateLatency`, the run is extended by the latency and its start dropped, as an
-// offline renderer does.
+// offline renderer does. With `midiOut`, every block also gets a note-on and a controller
+// change, and *midiOut counts the MIDI events that the processor leaves in its buffers.
 inline juce::AudioBuffer<float> renderDirect (juce::AudioProcessor& processor, const juce::AudioBuffer<float>& input,
-                                              int blockLength, bool compensateLatency, bool bypassed = false)
+                                              int blockLength, bool compensateLatency, bool bypassed = false,
+                                              int* midiOut = nullptr)
 {
     const int latency = compensateLatency ? processor.getLatencySamples() : 0;
     const int width = std::max (processor.getTotalNumInputChannels(), processor.getTotalNumOutputChannels());
@@ -73,13 +75,23 @@ inline juce::AudioBuffer<float> renderDirect (juce::AudioProcessor& processor, c
         work.copyFrom (c, 0, input, c, 0, input.getNumSamples());
 
     juce::MidiBuffer midi;
+    if (midiOut != nullptr)
+        *midiOut = 0;
     for (int start = 0; start < total; start += blockLength)
     {
         juce::AudioBuffer<float> block (work.getArrayOfWritePointers(), width, start, std::min (blockLength, total - start));
+        midi.clear();
+        if (midiOut != nullptr)
+        {
+            midi.addEvent (juce::MidiMessage::noteOn (1, 60, 0.8f), 0);
+            midi.addEvent (juce::MidiMessage::controllerEvent (1, 7, 20), block.getNumSamples() / 2);
+        }
         if (bypassed)
             processor.processBlockBypassed (block, midi);
         else
             processor.processBlock (block, midi);
+        if (midiOut != nullptr)
+            *midiOut += midi.getNumEvents();
     }
 
     const int outputs = processor.getTotalNumOutputChannels();

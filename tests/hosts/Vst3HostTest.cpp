@@ -257,9 +257,12 @@ TEST_P (Vst3Render, ImpulsesRenderAsTheProcessorDoes)
     for (juce::AudioProcessor* p : { (juce::AudioProcessor*) plugin.get(), (juce::AudioProcessor*) direct.get() })
         findParameter (*p, "Gain")->setValueNotifyingHost (c.gain);
 
+    // MIDI goes in with every block, is ignored, and none comes out.
     const auto input = impulses (c.inputs, 4000);
-    const auto hosted = renderDirect (*plugin, input, c.blockLength, false);
+    int midiOut = -1;
+    const auto hosted = renderDirect (*plugin, input, c.blockLength, false, false, &midiOut);
     const auto expected = renderDirect (*direct, input, c.blockLength, false);
+    EXPECT_EQ (midiOut, 0);
 
     ASSERT_EQ (hosted.getNumChannels(), c.outputs);
     EXPECT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+
 using namespace orvalune;
 using namespace orvalune::test;
 
@@ -200,4 +202,33 @@ TEST (ProcessorParameter, TextIsTheNormalisedValue)
     EXPECT_EQ (processor.getParameters().size(), 1);
     EXPECT_EQ (processor.getProgramName (5), "Default");
     EXPECT_EQ (processor.getNumPrograms(), 1);
+}
+
+// Saved sessions that sent JUCE's XML parser past the end of its text or into an endless loop
+// (found by fuzzing): restoring them returns and changes nothing.
+TEST (ProcessorState, MalformedTextIsRefusedBeforeParsing)
+{
+    const char* documents[] = { "<T>\xff", "<Root><Gain><?p?>0.5</Gain></Root>", "<-><??>>", "<Root><Gain>0.5</Gain></Root><?pi?>" };
+    for (const char* text : documents)
+    {
+        auto processor = makeProcessor (6);
+        const auto before = processor->getSettings();
+        processor->consumeDisplayUpdate();
+        juce::MemoryBlock blob;
+        juce::MemoryOutputStream out (blob, false);
+        out.writeInt (0x21324356);
+        out.writeInt ((int) std::strlen (text));
+        out.write (text, std::strlen (text));
+        out.writeByte (0);
+        out.flush();
+        processor->setStateInformation (blob.getData(), (int) blob.getSize());
+        EXPECT_TRUE (sameSettings (processor->getSettings(), before)) << text;
+        EXPECT_FLOAT_EQ (processor->getParameter (0), 0.9f) << text;
+        EXPECT_FALSE (processor->consumeDisplayUpdate()) << text;
+    }
+
+    // A declaration before the document is still accepted, as JUCE's own wrapper writes one.
+    auto processor = makeProcessor (6);
+    restore (*processor, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root><Gain>0.5</Gain></Root>");
+    EXPECT_FLOAT_EQ (processor->getParameter (0), 0.5f);
 }
