@@ -4,6 +4,7 @@
 // the way the format wrappers do it.
 
 #include "processor/OrvaluneAudioProcessor.h"
+#include "support/ProcessorHarness.h"
 
 #include <cstring>
 #include <map>
@@ -99,17 +100,6 @@ inline juce::AudioBuffer<float> renderDirect (juce::AudioProcessor& processor, c
     for (int c = 0; c < outputs; ++c)
         output.copyFrom (c, 0, work, c, latency, input.getNumSamples());
     return output;
-}
-
-inline juce::AudioBuffer<float> noiseBuffer (int channels, int samples, unsigned seed)
-{
-    juce::AudioBuffer<float> buffer (channels, samples);
-    std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> uniform (-0.25f, 0.25f);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < samples; ++i)
-            buffer.setSample (c, i, uniform (generator));
-    return buffer;
 }
 
 // The largest difference over the first `channels` channels and the common length.

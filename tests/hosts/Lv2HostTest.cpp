@@ -190,7 +190,7 @@ TEST_P (Lv2Render, WavFileRendersAsTheProcessorDoes)
     const ScratchFolder scratch;
     const int frames = (int) (c.sampleRate * 0.4) + 37;
 
-    auto input = noiseBuffer (c.fileChannels, frames, 7u + (unsigned) c.fileChannels);
+    auto input = noise (c.fileChannels, frames, 7u + (unsigned) c.fileChannels, 0.25f);
     for (int ch = 0; ch < c.fileChannels; ++ch)
         input.setSample (ch, 100 + 250 * ch, 0.9f); // an impulse per channel, at its own time
     writeWav (scratch.file ("in.wav"), input, c.sampleRate);
@@ -249,7 +249,7 @@ INSTANTIATE_TEST_SUITE_P (
 TEST (Lv2Host, StateRestoredIntoANewInstanceRendersTheSame)
 {
     ASSERT_TRUE (host().foundPlugin());
-    const auto input = toWavData (noiseBuffer (6, 6000, 3u), 48000.0);
+    const auto input = toWavData (noise (6, 6000, 3u, 0.25f), 48000.0);
 
     Lv2TestHost::RenderOptions first;
     first.stateToRestore = stateCarrying (defaultSavedState(), stateWithConfiguration (4));
@@ -269,7 +269,7 @@ TEST (Lv2Host, StateRestoredIntoANewInstanceRendersTheSame)
 TEST (Lv2Host, DisabledPluginRunsTheBypassedPath)
 {
     ASSERT_TRUE (host().foundPlugin());
-    const auto input = noiseBuffer (6, 3000, 11u);
+    const auto input = noise (6, 3000, 11u, 0.25f);
 
     Lv2TestHost::RenderOptions options;
     options.enabled = false;

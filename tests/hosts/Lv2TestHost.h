@@ -20,7 +20,7 @@ namespace orvalune::testhost
 class Lv2TestHost
 {
 public:
-    // Loads the given bundles (the plug-in's and the LV2 core specification's, whose plug-in
+    // Loads the given bundles (the plug-in's and the LV2 core bundle, whose plug-in
     // classes lilv needs to tell a plug-in's class) and finds the plug-in by URI.
     Lv2TestHost (const std::vector<std::string>& bundleDirs, const std::string& pluginUri);
     ~Lv2TestHost();

@@ -293,7 +293,7 @@ TEST_P (Vst3Bypass, BypassRunsTheProcessorsBypassedPath)
     auto direct = makeDirect ({ c.inputs, c.outputs, 48000.0, c.blockLength, {}, {} });
     ASSERT_NE (direct, nullptr);
 
-    const auto input = noiseBuffer (c.inputs, 2000, 5u);
+    const auto input = noise (c.inputs, 2000, 5u, 0.25f);
     const auto hosted = renderDirect (*plugin, input, c.blockLength, false, true);
     const auto expected = renderDirect (*direct, input, c.blockLength, false, true);
     EXPECT_EQ (plugin->getBypassParameter()->getValue(), 1.0f);
@@ -346,7 +346,7 @@ TEST (Vst3Host, StateRoundTripsThroughTheHost)
     // Both render the same, and as the processor with that state does.
     auto direct = makeDirect ({ 6, 2, 48000.0, 512, blob, {} });
     ASSERT_NE (direct, nullptr);
-    const auto input = noiseBuffer (6, 3000, 9u);
+    const auto input = noise (6, 3000, 9u, 0.25f);
     const auto fromOriginal = renderDirect (*original, input, 512, false);
     const auto fromCopy = renderDirect (*copy, input, 512, false);
     const auto expected = renderDirect (*direct, input, 512, false);

@@ -26,11 +26,11 @@ inline std::unique_ptr<OrvaluneAudioProcessor> makeProcessor (int inputs, int ou
     return processor;
 }
 
-inline juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed)
+inline juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed, float peak = 0.5f)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
     std::mt19937 generator (seed);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    std::uniform_real_distribution<float> uniform (-peak, peak);
     for (int c = 0; c < channels; ++c)
         for (int i = 0; i < samples; ++i)
             buffer.setSample (c, i, uniform (generator));
