@@ -243,17 +243,30 @@ struct Vst3RenderCase
 
 void PrintTo (const Vst3RenderCase& c, std::ostream* os) { *os << c.name; }
 
-class Vst3Render : public ::testing::TestWithParam<Vst3RenderCase>
+// The hosted plug-in and the processor used directly, both set up for the case's layout.
+class Vst3Comparison : public ::testing::TestWithParam<Vst3RenderCase>
+{
+protected:
+    void SetUp() override
+    {
+        const auto& c = GetParam();
+        plugin = loadPrepared (c.inputs, c.outputs, c.blockLength);
+        ASSERT_NE (plugin, nullptr);
+        direct = makeDirect ({ c.inputs, c.outputs, 48000.0, c.blockLength, {}, {} });
+        ASSERT_NE (direct, nullptr);
+    }
+
+    decltype (loadPrepared (0, 0, 0)) plugin;
+    decltype (makeDirect ({})) direct;
+};
+
+class Vst3Render : public Vst3Comparison
 {
 };
 
 TEST_P (Vst3Render, ImpulsesRenderAsTheProcessorDoes)
 {
     const auto& c = GetParam();
-    auto plugin = loadPrepared (c.inputs, c.outputs, c.blockLength);
-    ASSERT_NE (plugin, nullptr);
-    auto direct = makeDirect ({ c.inputs, c.outputs, 48000.0, c.blockLength, {}, {} });
-    ASSERT_NE (direct, nullptr);
     for (juce::AudioProcessor* p : { (juce::AudioProcessor*) plugin.get(), (juce::AudioProcessor*) direct.get() })
         findParameter (*p, "Gain")->setValueNotifyingHost (c.gain);
 
@@ -281,17 +294,13 @@ INSTANTIATE_TEST_SUITE_P (Layouts, Vst3Render,
                                              Vst3RenderCase { "TwentyFourToTwo", 24, 2, 1024, 0.9f }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
-class Vst3Bypass : public ::testing::TestWithParam<Vst3RenderCase>
+class Vst3Bypass : public Vst3Comparison
 {
 };
 
 TEST_P (Vst3Bypass, BypassRunsTheProcessorsBypassedPath)
 {
     const auto& c = GetParam();
-    auto plugin = loadPrepared (c.inputs, c.outputs, c.blockLength);
-    ASSERT_NE (plugin, nullptr);
-    auto direct = makeDirect ({ c.inputs, c.outputs, 48000.0, c.blockLength, {}, {} });
-    ASSERT_NE (direct, nullptr);
 
     const auto input = noise (c.inputs, 2000, 5u, 0.25f);
     const auto hosted = renderDirect (*plugin, input, c.blockLength, false, true);
