@@ -21,10 +21,21 @@ Outcome InputAudioFile::open (const juce::File& file)
     if (stream.failedToOpen())
         return Outcome::fail (ExitCode::unusableInput, name + " cannot be read: " + stream.getStatus().getErrorMessage());
 
+    // The readers fetch a few kilobytes per call; a large buffer in between turns that into a
+    // system call every quarter megabyte.
+    auto openBuffered = [&file]() -> std::unique_ptr<juce::InputStream>
+    {
+        if (auto stream = file.createInputStream())
+            return std::make_unique<juce::BufferedInputStream> (stream.release(), readBufferSize, true);
+        return nullptr;
+    };
+
     // By extension first, then by content, so that a WAV file named .tmp still opens.
-    reader.reset (formats.createReaderFor (file));
+    if (auto* format = formats.findFormatForFileExtension (file.getFileExtension()))
+        if (auto stream = openBuffered())
+            reader.reset (format->createReaderFor (stream.release(), true));
     if (reader == nullptr)
-        reader.reset (formats.createReaderFor (file.createInputStream()));
+        reader.reset (formats.createReaderFor (openBuffered()));
     if (reader != nullptr && reader->numChannels > 0 && reader->sampleRate > 0.0)
         return Outcome::ok();
 

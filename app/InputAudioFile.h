@@ -26,6 +26,8 @@ public:
     bool read (float* const* destination, int numChannels, juce::int64 position, int numSamples);
 
 private:
+    static constexpr int readBufferSize = 1 << 18;
+
     juce::AudioFormatManager formats;
     std::unique_ptr<juce::AudioFormatReader> reader;
 };

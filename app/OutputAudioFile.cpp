@@ -1,5 +1,7 @@
 #include "app/OutputAudioFile.h"
 
+#include <utility>
+
 namespace orvalune
 {
 // Writers own and delete their stream and swallow the errors of their final header write and
@@ -59,7 +61,7 @@ Outcome OutputAudioFile::create (const juce::File& targetFile, double sampleRate
     temporary = std::make_unique<juce::TemporaryFile> (target);
     const juce::File file = temporary->getFile();
 
-    stream = std::make_unique<juce::FileOutputStream> (file);
+    stream = std::make_unique<juce::FileOutputStream> (file, streamBufferSize);
     if (stream->failedToOpen())
         return Outcome::fail (ExitCode::unwritableOutput, "cannot create " + file.getFullPathName() + ": "
                                                               + stream->getStatus().getErrorMessage());
@@ -76,13 +78,32 @@ Outcome OutputAudioFile::create (const juce::File& targetFile, double sampleRate
         return Outcome::fail (ExitCode::unwritableOutput, "cannot write " + describe (format) + " " + audioFormat->getFormatName()
                                                               + " at " + juce::String (sampleRate) + " Hz");
     borrowed.release(); // the writer deletes it
+    pending.setSize (numChannels, batchLength);
+    numPending = 0;
     return Outcome::ok();
 }
 
+// The writers set up conversion buffers on every call, so samples go to them in large batches.
 bool OutputAudioFile::write (const float* const* channels, int numSamples)
 {
-    return writer->writeFromFloatArrays (channels, (int) writer->getNumChannels(), numSamples)
-           && stream->getStatus().wasOk();
+    for (int done = 0; done < numSamples;)
+    {
+        const int count = std::min (numSamples - done, batchLength - numPending);
+        for (int c = 0; c < pending.getNumChannels(); ++c)
+            pending.copyFrom (c, numPending, channels[c] + done, count);
+        numPending += count;
+        done += count;
+
+        if (numPending == batchLength && ! writePending())
+            return false;
+    }
+    return true;
+}
+
+bool OutputAudioFile::writePending()
+{
+    const int count = std::exchange (numPending, 0);
+    return writer->writeFromAudioSampleBuffer (pending, 0, count) && stream->getStatus().wasOk();
 }
 
 Outcome OutputAudioFile::writeFailure() const
@@ -95,6 +116,8 @@ Outcome OutputAudioFile::writeFailure() const
 Outcome OutputAudioFile::commit()
 {
     const juce::File file = temporary->getFile();
+    if (! writePending())
+        return writeFailure();
     writer.reset(); // writes the final header
     stream->flush();
     if (stream->getStatus().failed())

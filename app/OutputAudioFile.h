@@ -22,11 +22,12 @@ public:
     // Creates the temporary file and its writer.
     Outcome create (const juce::File& target, double sampleRate, int numChannels, SampleFormat format);
 
-    // False once anything failed to reach the file; writeFailure() then says why.
+    // False once anything failed to reach the file; writeFailure() then says why. Samples are
+    // passed on in batches, so a failure may be reported by a later call or by commit().
     bool write (const float* const* channels, int numSamples);
     Outcome writeFailure() const;
 
-    // Completes the temporary file and moves it over the target.
+    // Writes what is still batched, completes the temporary file and moves it over the target.
     Outcome commit();
 
     static juce::String describe (SampleFormat format);
@@ -34,11 +35,18 @@ public:
 private:
     class BorrowedStream;
 
+    static constexpr int batchLength = 16384;
+    static constexpr int streamBufferSize = 1 << 18;
+
+    bool writePending();
+
     // Destroyed in reverse order: an uncommitted writer and stream close before the temporary
     // file is deleted.
     juce::File target;
     std::unique_ptr<juce::TemporaryFile> temporary;
     std::unique_ptr<juce::FileOutputStream> stream; // outlives the writer, so its status can be read
     std::unique_ptr<juce::AudioFormatWriter> writer;
+    juce::AudioBuffer<float> pending;
+    int numPending = 0;
 };
 } // namespace orvalune

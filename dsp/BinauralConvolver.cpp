@@ -114,7 +114,7 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
     FilterSet& current = activeSet();
     transformInputs (current, partitionIndex);
     convolve (current, partitionIndex, current.getNumPartitions());
-    inverseTransformAndScale();
+    inverseTransform();
 
     const bool takeover = (sharedSlot.load (std::memory_order_acquire) & freshFlag) != 0;
     addStepToRing (1.0f, takeover ? -fadeSlope : 0.0f);
@@ -139,7 +139,7 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
         }
 
         convolve (incoming, partitionIndex, 1);
-        inverseTransformAndScale();
+        inverseTransform();
         addStepToRing (0.0f, fadeSlope);
     }
 
@@ -147,10 +147,14 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
     if (writePosition == ringLength)
         writePosition = 0;
 
+    // The overlap half of the last step starts the next stretch of the ring.
     for (int e = 0; e < ear::count; ++e)
-        std::memcpy (ring[(size_t) e].data() + writePosition,
-                     stepOutput[(size_t) e].data() + partitionLength,
-                     sizeof (float) * partitionLength);
+    {
+        float* const __restrict destination = ring[(size_t) e].data() + writePosition;
+        const float* const __restrict overlap = stepOutput[(size_t) e].data() + partitionLength;
+        for (int i = 0; i < partitionLength; ++i)
+            destination[i] = inverseScale * overlap[i];
+    }
 
     partitionIndex = (partitionIndex + 1) % activeSet().getNumPartitions();
     inputFill = 0;
@@ -203,7 +207,7 @@ void BinauralConvolver::convolve (FilterSet& set, int newestSlot, int numPartiti
     }
 }
 
-void BinauralConvolver::inverseTransformAndScale() noexcept
+void BinauralConvolver::inverseTransform() noexcept
 {
     for (int e = 0; e < ear::count; ++e)
     {
@@ -213,22 +217,23 @@ void BinauralConvolver::inverseTransformAndScale() noexcept
 
         float* const out = stepOutput[(size_t) e].data();
         kiss_fftri (inversePlan, audioBins.data(), out);
-
-        // The library's transforms are unnormalised: a forward-inverse round trip gains fftSize.
-        for (int i = 0; i < fftSize; ++i)
-            out[i] *= inverseScale;
     }
 }
 
 void BinauralConvolver::addStepToRing (float gainAtStart, float gainSlope) noexcept
 {
+    // The library's transforms are unnormalised (a forward-inverse round trip gains fftSize),
+    // so the step is scaled here, in the pass that adds it up anyway.
+    const float start = gainAtStart * inverseScale;
+    const float slope = gainSlope * inverseScale;
+
     for (int e = 0; e < ear::count; ++e)
     {
         float* const __restrict destination = ring[(size_t) e].data() + writePosition;
         const float* const __restrict step = stepOutput[(size_t) e].data();
 
         for (int i = 0; i < partitionLength; ++i)
-            destination[i] += (gainAtStart + gainSlope * (float) i) * step[i];
+            destination[i] += (start + slope * (float) i) * step[i];
     }
 }
 

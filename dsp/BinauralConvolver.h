@@ -107,7 +107,7 @@ private:
     void collectInput (const float* const* busInputs, int offset, int count) noexcept;
     void transformInputs (FilterSet& set, int slot) noexcept;
     void convolve (FilterSet& set, int newestSlot, int numPartitionsUsed) noexcept;
-    void inverseTransformAndScale() noexcept;
+    void inverseTransform() noexcept;
     void addStepToRing (float gainAtStart, float gainSlope) noexcept;
     void readOutput (float* const* outputs, int numSamples) noexcept;
 

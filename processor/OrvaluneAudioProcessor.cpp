@@ -2,6 +2,9 @@
 
 #include "hrir/BuiltinHrirTables.h"
 
+#include <cmath>
+#include <cstdint>
+#include <cstring>
 #include <string_view>
 
 using orvalune::SpeakerLayout;
@@ -399,15 +402,21 @@ void OrvaluneAudioProcessor::renderChunk (juce::AudioBuffer<float>& buffer)
 
 bool OrvaluneAudioProcessor::isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept
 {
-    // x * 0 is 0 for every finite x and NaN for NaN and both infinities.
-    float probe = 0.0f;
+    // NaN and both infinities, and only they, have every exponent bit set. An integer OR over
+    // the whole block vectorises, where a floating-point sum would run one add at a time.
+    constexpr std::uint32_t exponentBits = 0x7f800000u;
+    std::uint32_t nonFinite = 0;
     for (int c = 0; c < std::min (numChannels, buffer.getNumChannels()); ++c)
     {
         const float* x = buffer.getReadPointer (c);
         for (int i = 0; i < buffer.getNumSamples(); ++i)
-            probe += x[i] * 0.0f;
+        {
+            std::uint32_t bits;
+            std::memcpy (&bits, x + i, sizeof bits);
+            nonFinite |= (std::uint32_t) ((bits & exponentBits) == exponentBits);
+        }
     }
-    return probe == 0.0f;
+    return nonFinite == 0;
 }
 
 void OrvaluneAudioProcessor::fadeChannels (juce::AudioBuffer<float>& buffer, int layoutChannels)
@@ -424,6 +433,16 @@ void OrvaluneAudioProcessor::fadeChannels (juce::AudioBuffer<float>& buffer, int
     audio.numActiveChannels = std::max (active, layoutChannels);
 }
 
+// The same answer as comparing the block's peak with the threshold, but a channel carrying
+// sound is settled at its first loud sample instead of after a scan of the whole block.
+bool OrvaluneAudioProcessor::reachesActivityThreshold (const float* samples, int numSamples) noexcept
+{
+    for (int i = 0; i < numSamples; ++i)
+        if (std::abs (samples[i]) >= activityThreshold)
+            return true;
+    return false;
+}
+
 void OrvaluneAudioProcessor::meterActivity (const juce::AudioBuffer<float>& buffer)
 {
     const int n = buffer.getNumSamples();
@@ -436,7 +455,7 @@ void OrvaluneAudioProcessor::meterActivity (const juce::AudioBuffer<float>& buff
         auto& counter = channelActivity[(size_t) c];
         if (panners[(size_t) c].getGain() == 0.0f)
             counter.store (0, std::memory_order_relaxed);
-        else if (buffer.getMagnitude (c, 0, n) >= activityThreshold)
+        else if (reachesActivityThreshold (buffer.getReadPointer (c), n))
             counter.store (hold, std::memory_order_relaxed);
         else
         {

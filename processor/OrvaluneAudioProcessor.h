@@ -169,6 +169,7 @@ private:
     void crossFadeBypass (juce::AudioBuffer<float>& buffer, bool toBypassed);
     void renderChunk (juce::AudioBuffer<float>& buffer);
     static bool isFinite (const juce::AudioBuffer<float>& buffer, int numChannels) noexcept;
+    static bool reachesActivityThreshold (const float* samples, int numSamples) noexcept;
     void fadeChannels (juce::AudioBuffer<float>& buffer, int layoutChannels);
     void meterActivity (const juce::AudioBuffer<float>& buffer);
     void panAndConvolve (juce::AudioBuffer<float>& buffer);
