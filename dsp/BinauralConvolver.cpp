@@ -39,8 +39,7 @@ SplitSpectrum splitView (std::vector<float>& store) noexcept
 BinauralConvolver::BinauralConvolver()
     : inputBuffers ((size_t) grid::numDirections * fftSize, 0.0f),
       audioBins ((size_t) numBins),
-      forwardPlan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr)),
-      inversePlan (kiss_fftr_alloc (fftSize, 1, nullptr, nullptr))
+      forwardPlan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr))
 {
     for (int e = 0; e < ear::count; ++e)
     {
@@ -55,7 +54,6 @@ BinauralConvolver::BinauralConvolver()
 BinauralConvolver::~BinauralConvolver()
 {
     kiss_fftr_free (forwardPlan);
-    kiss_fftr_free (inversePlan);
 }
 
 //==============================================================================
@@ -176,10 +174,20 @@ void BinauralConvolver::collectInput (const float* const* busInputs, int offset,
 
 void BinauralConvolver::transformInputs (FilterSet& set, int slot) noexcept
 {
-    for (int k = 0; k < numActiveDirections; ++k)
+    auto input = [this] (int d) { return inputBuffers.data() + (size_t) d * fftSize; };
+
+    int k = 0;
+    for (; k + 1 < numActiveDirections; k += 2)
+    {
+        const int a = activeDirections[(size_t) k];
+        const int b = activeDirections[(size_t) k + 1];
+        pairedFft.forward (input (a), input (b), set.delayLine (a, slot), set.delayLine (b, slot));
+    }
+
+    if (k < numActiveDirections)
     {
         const int d = activeDirections[(size_t) k];
-        forwardTransform (forwardPlan, inputBuffers.data() + (size_t) d * fftSize, set.delayLine (d, slot), audioBins.data());
+        forwardTransform (forwardPlan, input (d), set.delayLine (d, slot), audioBins.data());
     }
 }
 
@@ -209,15 +217,8 @@ void BinauralConvolver::convolve (FilterSet& set, int newestSlot, int numPartiti
 
 void BinauralConvolver::inverseTransform() noexcept
 {
-    for (int e = 0; e < ear::count; ++e)
-    {
-        const SplitSpectrum spectrum = splitView (accumulator[(size_t) e]);
-        for (int k = 0; k < numBins; ++k)
-            audioBins[(size_t) k] = { spectrum.re[k], spectrum.im[k] };
-
-        float* const out = stepOutput[(size_t) e].data();
-        kiss_fftri (inversePlan, audioBins.data(), out);
-    }
+    pairedFft.inverse (splitView (accumulator[ear::left]), splitView (accumulator[ear::right]),
+                       stepOutput[ear::left].data(), stepOutput[ear::right].data());
 }
 
 void BinauralConvolver::addStepToRing (float gainAtStart, float gainSlope) noexcept

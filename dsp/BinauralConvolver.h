@@ -2,6 +2,7 @@
 
 #include "dsp/FilterBankBuilder.h"
 #include "dsp/FilterSet.h"
+#include "dsp/PairedRealFft.h"
 #include "dsp/VirtualSpeakerGrid.h"
 #include "hrir/HrirSet.h"
 
@@ -117,8 +118,8 @@ private:
     std::array<std::vector<float>, ear::count> ring;        // [ringLength] per ear
     std::array<std::vector<float>, ear::count> accumulator; // split spectrum per ear, 2 x binStride
     std::vector<kiss_fft_cpx> audioBins;       // interleaved bins for the FFT library
-    kiss_fftr_cfg forwardPlan = nullptr;
-    kiss_fftr_cfg inversePlan = nullptr;
+    kiss_fftr_cfg forwardPlan = nullptr;       // for the one direction left over when pairing
+    PairedRealFft pairedFft;                   // active directions two at a time, and both ears
     int partitionIndex = 0;
     int inputFill = 0;
     int readPosition = 0;

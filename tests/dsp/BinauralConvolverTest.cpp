@@ -366,9 +366,9 @@ protected:
             return s;
 
         // Long filters need a long run before their last partition shows; fewer directions keep
-        // that affordable.
+        // that affordable. Odd counts leave one direction over after the engine pairs them up.
         const bool longFilters = numPartitions > 3;
-        const std::vector<int> directions = longFilters ? std::vector<int> { 0, 61 } : std::vector<int> { 0, 30, 61, 73 };
+        const std::vector<int> directions = longFilters ? std::vector<int> { 0, 61 } : std::vector<int> { 0, 30, 45, 61, 73 };
         s.length = longFilters ? 7 * BinauralConvolver::maxBlockSize : BinauralConvolver::maxBlockSize + 3000;
         s.responses = numPartitions == 1 ? builtinResponses()
                                          : randomResponses (directions, numPartitions, 99u, longFilters ? 64 : 0);
