@@ -6,13 +6,54 @@ namespace
 {
 constexpr int half = PairedRealFft::size / 2;
 static_assert (half + 1 == FilterSet::numBins, "the spectra hold the bins from DC to Nyquist");
+
+// With Z = A + iB and both signals real: A[k] = (Z[k] + conj Z[N-k]) / 2 and
+// B[k] = (Z[k] - conj Z[N-k]) / 2i; at DC, Z[N] is Z[0].
+void separate (const float* __restrict re, const float* __restrict im,
+               float* __restrict aRe, float* __restrict aIm, float* __restrict bRe, float* __restrict bIm) noexcept
+{
+    constexpr int size = PairedRealFft::size;
+    aRe[0] = re[0];
+    aIm[0] = 0.0f;
+    bRe[0] = im[0];
+    bIm[0] = 0.0f;
+    for (int k = 1; k <= half; ++k)
+    {
+        aRe[k] = 0.5f * (re[k] + re[size - k]);
+        aIm[k] = 0.5f * (im[k] - im[size - k]);
+        bRe[k] = 0.5f * (im[k] + im[size - k]);
+        bIm[k] = 0.5f * (re[size - k] - re[k]);
+    }
+}
+
+// The full spectrum of a + ib: Z[k] = A[k] + iB[k], and above Nyquist, where A and B continue
+// as conjugates, Z[N-k] = conj A[k] + i conj B[k]. The imaginary parts of A and B at DC and
+// Nyquist are dropped, as a real signal has none.
+void combine (const float* __restrict aRe, const float* __restrict aIm, const float* __restrict bRe,
+              const float* __restrict bIm, float* __restrict re, float* __restrict im) noexcept
+{
+    constexpr int size = PairedRealFft::size;
+    re[0] = aRe[0];
+    im[0] = bRe[0];
+    re[half] = aRe[half];
+    im[half] = bRe[half];
+    for (int k = 1; k < half; ++k)
+    {
+        re[k] = aRe[k] - bIm[k];
+        im[k] = aIm[k] + bRe[k];
+        re[size - k] = aRe[k] + bIm[k];
+        im[size - k] = bRe[k] - aIm[k];
+    }
+}
 } // namespace
 
 PairedRealFft::PairedRealFft()
     : forwardPlan (kiss_fft_alloc (size, 0, nullptr, nullptr)),
       inversePlan (kiss_fft_alloc (size, 1, nullptr, nullptr)),
-      packed ((size_t) size),
-      transformed ((size_t) size)
+      packed (2 * (size_t) size),
+      transformed (2 * (size_t) size),
+      splitRe ((size_t) size),
+      splitIm ((size_t) size)
 {
 }
 
@@ -22,44 +63,56 @@ PairedRealFft::~PairedRealFft()
     kiss_fft_free (inversePlan);
 }
 
+void PairedRealFft::run (kiss_fft_cfg plan) noexcept
+{
+    kiss_fft (plan, reinterpret_cast<const kiss_fft_cpx*> (packed.data()), reinterpret_cast<kiss_fft_cpx*> (transformed.data()));
+}
+
 void PairedRealFft::forward (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept
 {
+    float* const __restrict z = packed.data();
     for (int n = 0; n < size; ++n)
-        packed[(size_t) n] = { a[n], b[n] };
-
-    kiss_fft (forwardPlan, packed.data(), transformed.data());
-
-    // With Z = A + iB and both signals real: A[k] = (Z[k] + conj Z[N-k]) / 2 and
-    // B[k] = (Z[k] - conj Z[N-k]) / 2i.
-    for (int k = 0; k <= half; ++k)
     {
-        const kiss_fft_cpx z = transformed[(size_t) k];
-        const kiss_fft_cpx mirror = transformed[(size_t) ((size - k) & (size - 1))];
-        spectrumA.re[k] = 0.5f * (z.r + mirror.r);
-        spectrumA.im[k] = 0.5f * (z.i - mirror.i);
-        spectrumB.re[k] = 0.5f * (z.i + mirror.i);
-        spectrumB.im[k] = 0.5f * (mirror.r - z.r);
+        z[2 * n] = a[n];
+        z[2 * n + 1] = b[n];
     }
+
+    run (forwardPlan);
+
+    // Split first: the mirrored reads then run backwards through plain arrays, which
+    // vectorises, where backwards through interleaved pairs does not.
+    const float* const __restrict t = transformed.data();
+    float* const __restrict re = splitRe.data();
+    float* const __restrict im = splitIm.data();
+    for (int k = 0; k < size; ++k)
+    {
+        re[k] = t[2 * k];
+        im[k] = t[2 * k + 1];
+    }
+
+    separate (re, im, spectrumA.re, spectrumA.im, spectrumB.re, spectrumB.im);
 }
 
 void PairedRealFft::inverse (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept
 {
-    // The full spectrum of a + ib: Z[k] = A[k] + iB[k], and above Nyquist, where A and B
-    // continue as conjugates, Z[N-k] = conj A[k] + i conj B[k].
-    packed[0] = { a.re[0], b.re[0] };
-    packed[(size_t) half] = { a.re[half], b.re[half] };
-    for (int k = 1; k < half; ++k)
+    float* const __restrict re = splitRe.data();
+    float* const __restrict im = splitIm.data();
+    combine (a.re, a.im, b.re, b.im, re, im);
+
+    float* const __restrict z = packed.data();
+    for (int k = 0; k < size; ++k)
     {
-        packed[(size_t) k] = { a.re[k] - b.im[k], a.im[k] + b.re[k] };
-        packed[(size_t) (size - k)] = { a.re[k] + b.im[k], b.re[k] - a.im[k] };
+        z[2 * k] = re[k];
+        z[2 * k + 1] = im[k];
     }
 
-    kiss_fft (inversePlan, packed.data(), transformed.data());
+    run (inversePlan);
 
+    const float* const __restrict t = transformed.data();
     for (int n = 0; n < size; ++n)
     {
-        signalA[n] = transformed[(size_t) n].r;
-        signalB[n] = transformed[(size_t) n].i;
+        signalA[n] = t[2 * n];
+        signalB[n] = t[2 * n + 1];
     }
 }
 } // namespace orvalune

@@ -32,9 +32,14 @@ public:
     void inverse (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept;
 
 private:
+    // Transforms `packed` into `transformed`: the library needs distinct buffers.
+    void run (kiss_fft_cfg plan) noexcept;
+
     kiss_fft_cfg forwardPlan;
     kiss_fft_cfg inversePlan;
-    std::vector<kiss_fft_cpx> packed;  // the library needs distinct input and output buffers
-    std::vector<kiss_fft_cpx> transformed;
+    std::vector<float> packed;      // size complex values, interleaved as the library stores them
+    std::vector<float> transformed; // likewise
+    std::vector<float> splitRe;     // full spectra, split, size values each
+    std::vector<float> splitIm;
 };
 } // namespace orvalune
