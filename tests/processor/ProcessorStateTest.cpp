@@ -208,7 +208,7 @@ TEST (ProcessorParameter, TextIsTheNormalisedValue)
 // (found by fuzzing): restoring them returns and changes nothing.
 TEST (ProcessorState, MalformedTextIsRefusedBeforeParsing)
 {
-    const char* documents[] = { "<T>\xff", "<Root><Gain><?p?>0.5</Gain></Root>", "<-><??>>", "<Root><Gain>0.5</Gain></Root><?pi?>" };
+    const char* documents[] = { "<T>\xff", "<Root><Gain><?p?>0.5</Gain></Root>", "<-><?\?>>", "<Root><Gain>0.5</Gain></Root><?pi?>" };
     for (const char* text : documents)
     {
         auto processor = makeProcessor (6);
