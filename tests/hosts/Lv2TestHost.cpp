@@ -168,7 +168,9 @@ Lv2TestHost::Lv2TestHost (const std::vector<std::string>& bundleDirs, const std:
         Node bundle (lilv_new_file_uri (world->world, nullptr, dir.c_str()));
         lilv_world_load_bundle (world->world, bundle);
     }
-    lilv_world_load_specifications (world->world);
+    // The core vocabulary's own data file (lv2core.ttl) holds the plug-in classes; lilv reads
+    // it only when asked for the resource that names it.
+    lilv_world_load_resource (world->world, world->uri (LV2_CORE_URI));
     lilv_world_load_plugin_classes (world->world);
 
     world->plugin = lilv_plugins_get_by_uri (lilv_world_get_all_plugins (world->world), world->uri (pluginUri));
