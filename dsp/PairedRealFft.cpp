@@ -52,8 +52,8 @@ PairedRealFft::PairedRealFft()
       inversePlan (kiss_fft_alloc (size, 1, nullptr, nullptr)),
       packed (2 * (size_t) size),
       transformed (2 * (size_t) size),
-      splitRe ((size_t) size),
-      splitIm ((size_t) size)
+      spectrumRe ((size_t) size),
+      spectrumIm ((size_t) size)
 {
 }
 
@@ -63,56 +63,37 @@ PairedRealFft::~PairedRealFft()
     kiss_fft_free (inversePlan);
 }
 
-void PairedRealFft::run (kiss_fft_cfg plan) noexcept
+// The library stores complex values interleaved; everything here works on split arrays, where
+// the mirrored loops above vectorise (backwards through interleaved pairs they do not).
+void PairedRealFft::run (kiss_fft_cfg plan, const float* __restrict re, const float* __restrict im,
+                         float* __restrict outRe, float* __restrict outIm) noexcept
 {
+    float* const __restrict z = packed.data();
+    for (int n = 0; n < size; ++n)
+    {
+        z[2 * n] = re[n];
+        z[2 * n + 1] = im[n];
+    }
+
     kiss_fft (plan, reinterpret_cast<const kiss_fft_cpx*> (packed.data()), reinterpret_cast<kiss_fft_cpx*> (transformed.data()));
+
+    const float* const __restrict t = transformed.data();
+    for (int n = 0; n < size; ++n)
+    {
+        outRe[n] = t[2 * n];
+        outIm[n] = t[2 * n + 1];
+    }
 }
 
 void PairedRealFft::forward (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept
 {
-    float* const __restrict z = packed.data();
-    for (int n = 0; n < size; ++n)
-    {
-        z[2 * n] = a[n];
-        z[2 * n + 1] = b[n];
-    }
-
-    run (forwardPlan);
-
-    // Split first: the mirrored reads then run backwards through plain arrays, which
-    // vectorises, where backwards through interleaved pairs does not.
-    const float* const __restrict t = transformed.data();
-    float* const __restrict re = splitRe.data();
-    float* const __restrict im = splitIm.data();
-    for (int k = 0; k < size; ++k)
-    {
-        re[k] = t[2 * k];
-        im[k] = t[2 * k + 1];
-    }
-
-    separate (re, im, spectrumA.re, spectrumA.im, spectrumB.re, spectrumB.im);
+    run (forwardPlan, a, b, spectrumRe.data(), spectrumIm.data());
+    separate (spectrumRe.data(), spectrumIm.data(), spectrumA.re, spectrumA.im, spectrumB.re, spectrumB.im);
 }
 
 void PairedRealFft::inverse (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept
 {
-    float* const __restrict re = splitRe.data();
-    float* const __restrict im = splitIm.data();
-    combine (a.re, a.im, b.re, b.im, re, im);
-
-    float* const __restrict z = packed.data();
-    for (int k = 0; k < size; ++k)
-    {
-        z[2 * k] = re[k];
-        z[2 * k + 1] = im[k];
-    }
-
-    run (inversePlan);
-
-    const float* const __restrict t = transformed.data();
-    for (int n = 0; n < size; ++n)
-    {
-        signalA[n] = t[2 * n];
-        signalB[n] = t[2 * n + 1];
-    }
+    combine (a.re, a.im, b.re, b.im, spectrumRe.data(), spectrumIm.data());
+    run (inversePlan, spectrumRe.data(), spectrumIm.data(), signalA, signalB);
 }
 } // namespace orvalune

@@ -32,14 +32,14 @@ public:
     void inverse (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept;
 
 private:
-    // Transforms `packed` into `transformed`: the library needs distinct buffers.
-    void run (kiss_fft_cfg plan) noexcept;
+    // The complex transform of re + i im (size values each) into outRe + i outIm.
+    void run (kiss_fft_cfg plan, const float* re, const float* im, float* outRe, float* outIm) noexcept;
 
     kiss_fft_cfg forwardPlan;
     kiss_fft_cfg inversePlan;
     std::vector<float> packed;      // size complex values, interleaved as the library stores them
-    std::vector<float> transformed; // likewise
-    std::vector<float> splitRe;     // full spectra, split, size values each
-    std::vector<float> splitIm;
+    std::vector<float> transformed; // the library needs distinct input and output buffers
+    std::vector<float> spectrumRe;  // the full spectrum of the pair, size values each
+    std::vector<float> spectrumIm;
 };
 } // namespace orvalune
