@@ -17,7 +17,7 @@ int OfflineRenderer::getNumInputChannels() const noexcept
 
 int OfflineRenderer::getTailLength() const noexcept
 {
-    return processor.getEngine().getActivePartitionCount() * BinauralConvolver::partitionLength;
+    return processor.getEngine().getActivePartitionCount() * partition::length;
 }
 
 bool OfflineRenderer::prepare()
@@ -61,8 +61,7 @@ bool OfflineRenderer::prepare()
 
     // The engine convolves in steps of one partition. Starting the input on a step boundary,
     // whatever the block size, makes every block size round the same way: outputs are identical.
-    const int partition = BinauralConvolver::partitionLength;
-    alignmentPadding = (partition - (preRollBlocks * options.blockSize) % partition) % partition;
+    alignmentPadding = (partition::length - (preRollBlocks * options.blockSize) % partition::length) % partition::length;
     return true;
 }
 

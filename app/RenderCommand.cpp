@@ -209,19 +209,18 @@ Outcome RenderCommand::render()
 
 juce::String RenderCommand::describeResponses() const
 {
-    const auto& engine = renderer->getProcessor().getEngine();
     if (sofaFile != juce::File())
     {
-        const auto set = engine.getHrirSetInfo();
+        const auto& set = renderer->getProcessor().getMeasuredSet();
         const int renderRate = (int) input.getSampleRate();
         return "the responses of " + sofaFile.getFileName() + " (" + juce::String (set.measurementCount) + " measurements of "
                + juce::String (set.irLength) + " taps at " + juce::String (set.sampleRate) + " Hz"
                + (set.sampleRate != renderRate ? ", resampled to " + juce::String (renderRate) + " Hz" : juce::String())
-               + (set.irLength > FilterBankBuilder::maxTaps ? ", cut to " + juce::String (FilterBankBuilder::maxTaps) + " taps" : juce::String())
+               + (set.irLength > partition::maxTaps ? ", cut to " + juce::String (partition::maxTaps) + " taps" : juce::String())
                + ")";
     }
     const auto settings = renderer->getProcessor().getSettings();
-    const int tableRate = builtin::bucketSampleRates[builtin::rateBucket (settings.currentSampleRate)];
+    const int tableRate = builtin::tableSampleRate (settings.currentSampleRate);
     return "the built-in Neumann KU 100 responses (variant " + juce::String (settings.idxDefaultFilterType) + ", "
            + juce::String (tableRate) + " Hz table)";
 }

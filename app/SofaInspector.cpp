@@ -26,7 +26,7 @@ juce::StringArray SofaInspector::describe() const
     const int m = set.measurementCount;
     lines.add ("measurements (M):  " + juce::String (m));
     lines.add ("samples (N):       " + juce::String (set.irLength)
-               + (set.irLength > FilterBankBuilder::maxTaps ? " (renders use the first " + juce::String (FilterBankBuilder::maxTaps) + ")"
+               + (set.irLength > partition::maxTaps ? " (renders use the first " + juce::String (partition::maxTaps) + ")"
                                                             : juce::String()));
     lines.add ("sampling rate:     " + juce::String (set.sampleRate) + " Hz");
 

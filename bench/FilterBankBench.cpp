@@ -2,6 +2,7 @@
 // "x_realtime" is seconds of audio rendered per second of CPU time.
 #include "dsp/BinauralConvolver.h"
 #include "dsp/FilterBankBuilder.h"
+#include "dsp/FilterBankUpdater.h"
 #include "dsp/VirtualSpeakerPanner.h"
 #include "layouts/SpeakerLayout.h"
 
@@ -98,8 +99,9 @@ void convolveLayout (benchmark::State& state)
     BinauralConvolver engine;
     if (partitions > 1)
     {
-        engine.setHrirSet (measuredSet (grid::numDirections, partitions * BinauralConvolver::partitionLength, (int) hostRate));
-        engine.buildFilterBank (1, (int) hostRate, nullptr);
+        FilterBankUpdater updater (engine.getFilterSets());
+        updater.setMeasuredSet (measuredSet (grid::numDirections, partitions * partition::length, (int) hostRate));
+        updater.update ({ HrirSource::sofa, BuiltinVariant::measured, (int) hostRate });
     }
 
     const std::vector<int> directions = directionsFedBy (layout714);

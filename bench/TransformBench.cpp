@@ -14,7 +14,7 @@ namespace
 using namespace orvalune;
 
 constexpr int N = PairedRealFft::size;
-constexpr int numBins = FilterSet::numBins;
+constexpr int numBins = partition::numBins;
 
 std::vector<float> zeroPaddedNoise (unsigned seed)
 {

@@ -1,5 +1,7 @@
 #include "dsp/BinauralConvolver.h"
 
+#include "dsp/FilterBankBuilder.h"
+
 #include <algorithm>
 #include <cstring>
 
@@ -8,8 +10,8 @@ namespace orvalune
 namespace
 {
 constexpr int binStride = FilterSet::binStride;
-constexpr float inverseScale = 1.0f / (float) BinauralConvolver::fftSize;
-constexpr float fadeSlope = 1.0f / (float) BinauralConvolver::partitionLength;
+constexpr float inverseScale = 1.0f / (float) partition::fftSize;
+constexpr float fadeSlope = 1.0f / (float) partition::length;
 
 // Both ears in one pass, so that each delay-line spectrum is read from memory once: with long
 // filters the step is bound by memory traffic, not arithmetic. Runs over the padded stride
@@ -37,18 +39,17 @@ SplitSpectrum splitView (std::vector<float>& store) noexcept
 } // namespace
 
 BinauralConvolver::BinauralConvolver()
-    : inputBuffers ((size_t) grid::numDirections * fftSize, 0.0f),
-      audioBins ((size_t) numBins),
-      forwardPlan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr))
+    : inputBuffers ((size_t) grid::numDirections * partition::fftSize, 0.0f),
+      audioBins ((size_t) partition::numBins),
+      forwardPlan (kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr)),
+      filterSets (FilterBankBuilder().buildBuiltin())
 {
     for (int e = 0; e < ear::count; ++e)
     {
-        stepOutput[(size_t) e].assign ((size_t) fftSize, 0.0f);
+        stepOutput[(size_t) e].assign ((size_t) partition::fftSize, 0.0f);
         ring[(size_t) e].assign ((size_t) ringLength, 0.0f);
         accumulator[(size_t) e].assign (2 * (size_t) binStride, 0.0f);
     }
-
-    slots[(size_t) audioSlot] = builder.buildBuiltin();
 }
 
 BinauralConvolver::~BinauralConvolver()
@@ -64,7 +65,7 @@ void BinauralConvolver::markDirectionActive (int direction) noexcept
 
     directionActive[(size_t) direction] = true;
     markedThisBlock[(size_t) direction] = true;
-    tailCountdown[(size_t) direction] = tailLength (activeSet());
+    tailCountdown[(size_t) direction] = tailLength (filterSets.active());
 }
 
 void BinauralConvolver::process (const float* const* busInputs, float* const* outputs, int numSamples) noexcept
@@ -77,9 +78,9 @@ void BinauralConvolver::process (const float* const* busInputs, float* const* ou
             activeDirections[(size_t) numActiveDirections++] = d;
 
     int used = 0;
-    while (inputFill + (n - used) >= partitionLength)
+    while (inputFill + (n - used) >= partition::length)
     {
-        const int count = partitionLength - inputFill;
+        const int count = partition::length - inputFill;
         runStep (busInputs, used, count);
         used += count;
     }
@@ -109,23 +110,21 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
 {
     collectInput (busInputs, offset, count);
 
-    FilterSet& current = activeSet();
+    FilterSet& current = filterSets.active();
     transformInputs (current, partitionIndex);
     convolve (current, partitionIndex, current.getNumPartitions());
     inverseTransform();
 
-    const bool takeover = (sharedSlot.load (std::memory_order_acquire) & freshFlag) != 0;
+    const bool takeover = filterSets.isTakeoverPending();
     addStepToRing (1.0f, takeover ? -fadeSlope : 0.0f);
 
-    if (takeover)
+    if (takeover && filterSets.takeOverPublished())
     {
-        // Retiring the old set hands it straight to the builder, which may free it at once:
-        // nothing below may touch `current` any more. The incoming set's delay line is silent,
-        // so it starts from this block alone and only its first partition contributes.
-        audioSlot = sharedSlot.exchange (audioSlot, std::memory_order_acq_rel) & slotMask;
+        // The incoming set's delay line is silent, so it starts from this block alone and only
+        // its first partition contributes. `current` may already be freed: it is not touched.
         partitionIndex = 0;
 
-        FilterSet& incoming = activeSet();
+        FilterSet& incoming = filterSets.active();
         transformInputs (incoming, partitionIndex);
 
         // The block just taken in must pass through every partition of the incoming set.
@@ -141,7 +140,7 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
         addStepToRing (0.0f, fadeSlope);
     }
 
-    writePosition += partitionLength;
+    writePosition += partition::length;
     if (writePosition == ringLength)
         writePosition = 0;
 
@@ -149,12 +148,12 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
     for (int e = 0; e < ear::count; ++e)
     {
         float* const __restrict destination = ring[(size_t) e].data() + writePosition;
-        const float* const __restrict overlap = stepOutput[(size_t) e].data() + partitionLength;
-        for (int i = 0; i < partitionLength; ++i)
+        const float* const __restrict overlap = stepOutput[(size_t) e].data() + partition::length;
+        for (int i = 0; i < partition::length; ++i)
             destination[i] = inverseScale * overlap[i];
     }
 
-    partitionIndex = (partitionIndex + 1) % activeSet().getNumPartitions();
+    partitionIndex = (partitionIndex + 1) % filterSets.active().getNumPartitions();
     inputFill = 0;
 }
 
@@ -166,7 +165,7 @@ void BinauralConvolver::collectInput (const float* const* busInputs, int offset,
     for (int k = 0; k < numActiveDirections; ++k)
     {
         const int d = activeDirections[(size_t) k];
-        std::memcpy (inputBuffers.data() + (size_t) d * fftSize + inputFill, busInputs[d] + offset, sizeof (float) * (size_t) count);
+        std::memcpy (inputBuffers.data() + (size_t) d * partition::fftSize + inputFill, busInputs[d] + offset, sizeof (float) * (size_t) count);
     }
 
     inputFill += count;
@@ -174,7 +173,7 @@ void BinauralConvolver::collectInput (const float* const* busInputs, int offset,
 
 void BinauralConvolver::transformInputs (FilterSet& set, int slot) noexcept
 {
-    auto input = [this] (int d) { return inputBuffers.data() + (size_t) d * fftSize; };
+    auto input = [this] (int d) { return inputBuffers.data() + (size_t) d * partition::fftSize; };
 
     int k = 0;
     for (; k + 1 < numActiveDirections; k += 2)
@@ -233,7 +232,7 @@ void BinauralConvolver::addStepToRing (float gainAtStart, float gainSlope) noexc
         float* const __restrict destination = ring[(size_t) e].data() + writePosition;
         const float* const __restrict step = stepOutput[(size_t) e].data();
 
-        for (int i = 0; i < partitionLength; ++i)
+        for (int i = 0; i < partition::length; ++i)
             destination[i] += (start + slope * (float) i) * step[i];
     }
 }
@@ -254,79 +253,5 @@ void BinauralConvolver::readOutput (float* const* outputs, int numSamples) noexc
     }
 
     readPosition = (readPosition + numSamples) % ringLength;
-}
-
-//==============================================================================
-void BinauralConvolver::buildFilterBank (int source, int sampleRate, const float* table)
-{
-    const std::lock_guard<std::mutex> lock (builderMutex);
-    reclaimRetiredSet();
-
-    if (table != nullptr)
-        builder.setWorkingTable (table);
-
-    handOver (source == 1 ? builder.buildCustom (hrirSet, sampleRate) : builder.buildBuiltin());
-}
-
-void BinauralConvolver::releaseRetiredFilters()
-{
-    const std::lock_guard<std::mutex> lock (builderMutex);
-    reclaimRetiredSet();
-}
-
-int BinauralConvolver::readSofa (const juce::String& path)
-{
-    const std::lock_guard<std::mutex> lock (builderMutex);
-    return hrirSet.readSofa (path);
-}
-
-void BinauralConvolver::setHrirSet (HrirSet set)
-{
-    const std::lock_guard<std::mutex> lock (builderMutex);
-    hrirSet = std::move (set);
-}
-
-void BinauralConvolver::clearHrirSet()
-{
-    const std::lock_guard<std::mutex> lock (builderMutex);
-    hrirSet.clear();
-}
-
-BinauralConvolver::HrirSetInfo BinauralConvolver::getHrirSetInfo() const
-{
-    const std::lock_guard<std::mutex> lock (builderMutex);
-    return { hrirSet.isLoaded(), hrirSet.irLength, hrirSet.sampleRate, hrirSet.measurementCount };
-}
-
-bool BinauralConvolver::isTakeoverPending() const noexcept
-{
-    return (sharedSlot.load (std::memory_order_acquire) & freshFlag) != 0;
-}
-
-void BinauralConvolver::publish (std::unique_ptr<FilterSet> set)
-{
-    const std::lock_guard<std::mutex> lock (builderMutex);
-    handOver (std::move (set));
-}
-
-void BinauralConvolver::handOver (std::unique_ptr<FilterSet> set)
-{
-    // What comes back is either a set the audio thread has retired or an earlier build it
-    // never saw; both are the builder's to free, here, off the audio thread.
-    slots[(size_t) builderSlot] = std::move (set);
-    const int previous = sharedSlot.exchange (builderSlot | freshFlag, std::memory_order_acq_rel);
-    builderSlot = previous & slotMask;
-    slots[(size_t) builderSlot].reset();
-}
-
-void BinauralConvolver::reclaimRetiredSet()
-{
-    // Without the fresh flag only the builder side writes the shared slot, so this exchange
-    // cannot race with a takeover; the audio thread never looks at a slot it has not been offered.
-    if (isTakeoverPending())
-        return;
-
-    builderSlot = sharedSlot.exchange (builderSlot, std::memory_order_acq_rel) & slotMask;
-    slots[(size_t) builderSlot].reset();
 }
 } // namespace orvalune

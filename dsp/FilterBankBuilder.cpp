@@ -12,12 +12,10 @@ namespace orvalune
 {
 namespace
 {
-constexpr int maxTaps = FilterBankBuilder::maxTaps;
-constexpr int partitionLength = FilterBankBuilder::partitionLength;
 constexpr float gridDistance = 1.0f;
 constexpr float initialBestCost = 1000.0f;
 
-static_assert (builtin::tapsPerRow == partitionLength, "a built-in row is one partition");
+static_assert (builtin::tapsPerRow == partition::length, "a built-in row is one partition");
 
 // The reader fills the arrays consistently; a set made any other way is checked here, so that
 // nothing reads past them.
@@ -31,20 +29,20 @@ bool holdsMeasurements (const HrirSet& set) noexcept
         && set.distances.size() >= count && set.ir.size() >= ear::count * count * (size_t) set.irLength;
 }
 
-// A response cut at maxTaps would end in a step; sample maxTaps - 1 - k keeps k tenths of its value.
+// A response cut at partition::maxTaps would end in a step; sample partition::maxTaps - 1 - k keeps k tenths of its value.
 void fadeOutCutEnd (float* row) noexcept
 {
     for (int k = 0; k < FilterBankBuilder::fadeLength; ++k)
-        row[maxTaps - 1 - k] *= (float) k / (float) FilterBankBuilder::fadeLength;
+        row[partition::maxTaps - 1 - k] *= (float) k / (float) FilterBankBuilder::fadeLength;
 }
 
-// The output length of a rate change: float (length) / ratio truncated, at most maxTaps.
+// The output length of a rate change: float (length) / ratio truncated, at most partition::maxTaps.
 // A ratio that yields no positive count (a host rate of 0 or below) yields no samples.
 int resampledLength (int length, float ratio) noexcept
 {
     const float scaled = (float) length / ratio;
-    if (scaled >= (float) maxTaps)
-        return maxTaps;
+    if (scaled >= (float) partition::maxTaps)
+        return partition::maxTaps;
     return scaled > 0.0f ? (int) scaled : 0;
 }
 
@@ -73,9 +71,9 @@ int onsetOf (const float* left, const float* right, int length) noexcept
 } // namespace
 
 FilterBankBuilder::FilterBankBuilder()
-    : plan (kiss_fftr_alloc (fftSize, 0, nullptr, nullptr)),
-      scratch ((size_t) fftSize, 0.0f),
-      bins ((size_t) FilterSet::numBins),
+    : plan (kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr)),
+      scratch ((size_t) partition::fftSize, 0.0f),
+      bins ((size_t) partition::numBins),
       workingTable ((size_t) builtin::tableSize, 0.0f)
 {
     if (const float* table = builtin::defaultTable())
@@ -110,7 +108,7 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
 
     // Only the first `length` taps of each direction count from here on: what a delay or the
     // resampler pushes further out is dropped.
-    int length = std::min (set.irLength, maxTaps);
+    int length = std::min (set.irLength, partition::maxTaps);
     const bool resample = set.sampleRate != hostSampleRate;
     // Input samples per output sample. A set rate of 0 resamples at unit speed, and its level
     // factor of 0 silences the set.
@@ -119,8 +117,8 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
     if (resample)
         length = resampledLength (length, ratio);
 
-    std::vector<float> fetched ((size_t) ear::count * maxTaps);
-    const ResponsePair pair { fetched.data(), fetched.data() + maxTaps };
+    std::vector<float> fetched ((size_t) ear::count * partition::maxTaps);
+    const ResponsePair pair { fetched.data(), fetched.data() + partition::maxTaps };
     std::vector<float> raw ((size_t) ear::count * grid::numDirections * (size_t) length);
     const auto rawRow = [&] (int e, int g)
     {
@@ -145,7 +143,7 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
 
             // Bounded by the fetched length, so that a rounding of the ratio never reads past it.
             interpolator.reset();
-            interpolator.process ((double) ratio, pair[(size_t) e], row, length, maxTaps, 0);
+            interpolator.process ((double) ratio, pair[(size_t) e], row, length, partition::maxTaps, 0);
             // Denser sampling spreads the same energy over more taps: the level factor keeps the
             // frequency response where it was.
             std::transform (row, row + length, row, [level] (float x) { return x * level; });
@@ -156,29 +154,29 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
 
     const int latestOnset = *std::max_element (onsets.begin(), onsets.end());
     const int maxShift = latestOnset - *std::min_element (onsets.begin(), onsets.end());
-    const int alignedLength = std::min (length + maxShift, maxTaps);
-    const int numPartitions = std::clamp ((alignedLength + partitionLength - 1) / partitionLength, 1, maxPartitions);
+    const int alignedLength = std::min (length + maxShift, partition::maxTaps);
+    const int numPartitions = std::clamp ((alignedLength + partition::length - 1) / partition::length, 1, partition::maxCount);
 
     auto filters = std::make_unique<FilterSet> (numPartitions);
-    std::vector<float> aligned ((size_t) numPartitions * partitionLength);
+    std::vector<float> aligned ((size_t) numPartitions * partition::length);
 
     // Both ears of a direction move by the same shift, which keeps the interaural delay.
     for (int g = 0; g < grid::numDirections; ++g)
     {
         const int shift = latestOnset - onsets[(size_t) g];
-        const int kept = std::min (length, maxTaps - shift);
+        const int kept = std::min (length, partition::maxTaps - shift);
 
         for (int e = 0; e < ear::count; ++e)
         {
             std::fill (aligned.begin(), aligned.end(), 0.0f);
             std::copy (rawRow (e, g), rawRow (e, g) + kept, aligned.begin() + shift);
 
-            // Only possible when length + maxShift exceeds maxTaps, so `aligned` holds all of them.
+            // Only possible when length + maxShift exceeds partition::maxTaps, so `aligned` holds all of them.
             if (kept < length)
                 fadeOutCutEnd (aligned.data());
 
             for (int p = 0; p < numPartitions; ++p)
-                transformPartition (aligned.data() + (size_t) p * partitionLength, filters->filter (e, g, p));
+                transformPartition (aligned.data() + (size_t) p * partition::length, filters->filter (e, g, p));
         }
     }
 
@@ -212,7 +210,7 @@ int FilterBankBuilder::findNearestMeasurement (const HrirSet& set, int azimuth, 
 void FilterBankBuilder::fetchNearestHrir (const HrirSet& set, ResponsePair pair, int azimuth, int elevation, float distance) noexcept
 {
     for (float* buffer : pair)
-        std::fill (buffer, buffer + maxTaps, 0.0f);
+        std::fill (buffer, buffer + partition::maxTaps, 0.0f);
 
     const int m = findNearestMeasurement (set, azimuth, elevation, distance);
     if (m < 0)
@@ -224,21 +222,21 @@ void FilterBankBuilder::fetchNearestHrir (const HrirSet& set, ResponsePair pair,
         // The reader stores negative delays as 0; a set made another way is held to the same.
         const int delay = std::max (0, set.delays[(size_t) (ear::count * m + e)]);
         latestDelay = std::max (latestDelay, delay);
-        if (delay >= maxTaps)
+        if (delay >= partition::maxTaps)
             continue;
 
         const float* response = set.response (m, e);
-        std::copy (response, response + std::min (set.irLength, maxTaps - delay), pair[(size_t) e] + delay);
+        std::copy (response, response + std::min (set.irLength, partition::maxTaps - delay), pair[(size_t) e] + delay);
     }
 
-    if (set.irLength > maxTaps - latestDelay)
+    if (set.irLength > partition::maxTaps - latestDelay)
         for (float* buffer : pair)
             fadeOutCutEnd (buffer);
 }
 
 void FilterBankBuilder::transformPartition (const float* taps, SplitSpectrum out) noexcept
 {
-    std::copy (taps, taps + partitionLength, scratch.begin());
+    std::copy (taps, taps + partition::length, scratch.begin());
     forwardTransform (plan, scratch.data(), out, bins.data());
 }
 } // namespace orvalune

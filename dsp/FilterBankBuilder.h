@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/FilterSet.h"
+#include "dsp/Partitioning.h"
 #include "dsp/VirtualSpeakerGrid.h"
 
 #include <kissfft/kiss_fftr.h>
@@ -24,13 +25,9 @@ struct HrirSet;
 class FilterBankBuilder
 {
 public:
-    static constexpr int partitionLength = 512;
-    static constexpr int fftSize = 2 * partitionLength;
-    static constexpr int maxPartitions = 100;
-    static constexpr int maxTaps = maxPartitions * partitionLength; // 51200
     static constexpr int fadeLength = 10;
 
-    // Two responses (left, right) of maxTaps samples each, owned by the caller.
+    // Two responses (left, right) of partition::maxTaps samples each, owned by the caller.
     using ResponsePair = std::array<float*, ear::count>;
 
     // Starts with the default built-in table as its working table.
@@ -58,15 +55,15 @@ public:
     static int findNearestMeasurement (const HrirSet& set, int azimuth, int elevation, float distance) noexcept;
 
     // Writes the nearest measurement into pair, each ear starting at its delay. A response cut
-    // at maxTaps ends with a ten-sample fade to zero; an unusable set gives silence.
+    // at partition::maxTaps ends with a ten-sample fade to zero; an unusable set gives silence.
     static void fetchNearestHrir (const HrirSet& set, ResponsePair pair, int azimuth, int elevation, float distance) noexcept;
 
 private:
     void transformPartition (const float* taps, SplitSpectrum out) noexcept;
 
     kiss_fftr_cfg plan = nullptr;
-    std::vector<float> scratch;        // [fftSize]; the upper half stays zero
-    std::vector<kiss_fft_cpx> bins;    // [FilterSet::numBins], interleaved as the FFT writes them
+    std::vector<float> scratch;        // [partition::fftSize]; the upper half stays zero
+    std::vector<kiss_fft_cpx> bins;    // [partition::numBins], interleaved as the FFT writes them
     std::vector<float> workingTable;   // [ear][direction][512]
 };
 } // namespace orvalune

@@ -17,7 +17,7 @@ void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out
 {
     kiss_fftr (plan, input, bins);
 
-    for (int k = 0; k < FilterSet::numBins; ++k)
+    for (int k = 0; k < partition::numBins; ++k)
     {
         out.re[k] = bins[k].r;
         out.im[k] = bins[k].i;

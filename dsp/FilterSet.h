@@ -1,5 +1,7 @@
 #pragma once
 
+#include "dsp/Partitioning.h"
+
 #include <kissfft/kiss_fftr.h>
 
 #include <cstddef>
@@ -15,7 +17,7 @@ struct SplitSpectrum
     float* im;
 };
 
-// The plan's real FFT of `input` as a split spectrum of FilterSet::numBins bins, going through
+// The plan's real FFT of `input` as a split spectrum of partition::numBins bins, going through
 // `bins` (numBins values), because the library writes interleaved bins.
 void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out, kiss_fft_cpx* bins) noexcept;
 
@@ -26,7 +28,6 @@ void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out
 class FilterSet
 {
 public:
-    static constexpr int numBins = 513;
     static constexpr int binStride = 520; // bins padded to a multiple of 8; the padding stays zero
 
     explicit FilterSet (int numPartitions);

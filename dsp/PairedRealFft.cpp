@@ -5,7 +5,7 @@ namespace orvalune
 namespace
 {
 constexpr int half = PairedRealFft::size / 2;
-static_assert (half + 1 == FilterSet::numBins, "the spectra hold the bins from DC to Nyquist");
+static_assert (half + 1 == partition::numBins, "the spectra hold the bins from DC to Nyquist");
 
 // With Z = A + iB and both signals real: A[k] = (Z[k] + conj Z[N-k]) / 2 and
 // B[k] = (Z[k] - conj Z[N-k]) / 2i; at DC, Z[N] is Z[0].

@@ -11,7 +11,7 @@ namespace orvalune
 // Two real 1024-point FFTs done as one complex FFT: the pair goes in as the real and the
 // imaginary part, and the conjugate symmetry of real spectra separates the result. The
 // library's 1024-point complex transform costs less than two of its real transforms, in both
-// directions. Spectra are split, with FilterSet::numBins bins; transforms are unnormalised,
+// directions. Spectra are split, with partition::numBins bins; transforms are unnormalised,
 // like the library's real ones. Plans and scratch are allocated at construction; forward and
 // inverse never allocate. One object serves one thread.
 class PairedRealFft

@@ -27,5 +27,12 @@ const float* table (int bucket, int variant) noexcept
     const int v = std::clamp (variant, 0, numVariants - 1);
     return &tableData[b][v][0][0];
 }
+
+const float* tableFor (int sampleRate, BuiltinVariant variant) noexcept
+{
+    if (variant != BuiltinVariant::mirrorExact && variant != BuiltinVariant::measured)
+        return nullptr;
+    return table (rateBucket (sampleRate), static_cast<int> (variant));
+}
 } // namespace builtin
 } // namespace orvalune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/VirtualSpeakerGrid.h"
+#include "hrir/HrirSource.h"
 
 namespace orvalune
 {
@@ -29,6 +30,13 @@ int rateBucket (int sampleRate) noexcept;
 
 // The table of one bucket (0..4) and variant (0 = mirror-exact, 1 = measured).
 const float* table (int bucket, int variant) noexcept;
+
+// The table for a host rate and variant, or null for a variant that names no table (the
+// working table is then kept as it is). No built-in table is ever resampled.
+const float* tableFor (int sampleRate, BuiltinVariant variant) noexcept;
+
+// The rate the tables chosen for a host rate are sampled at.
+inline int tableSampleRate (int sampleRate) noexcept { return bucketSampleRates[rateBucket (sampleRate)]; }
 
 // The table the engine starts from before any rate is known: 44.1 kHz, variant 0.
 inline const float* defaultTable() noexcept { return table (0, 0); }

@@ -1,6 +1,5 @@
 #include "processor/OrvaluneAudioProcessor.h"
 
-#include "hrir/BuiltinHrirTables.h"
 
 #include <cmath>
 #include <cstdint>
@@ -112,26 +111,24 @@ void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
 void OrvaluneAudioProcessor::updateFilterBank()
 {
     const std::lock_guard<std::mutex> hrirLock (hrirMutex);
-    int sampleRate, variant;
-    bool useSofa;
+    orvalune::FilterBankUpdater::Selection selection;
     {
         const juce::SpinLock::ScopedLockType lock (settingsLock);
-        sampleRate = settings.currentSampleRate;
-        variant = settings.idxDefaultFilterType;
-        useSofa = settings.idxHrirType == 1 && settings.sofaLoaded;
+        selection.sampleRate = settings.currentSampleRate;
+        selection.variant = static_cast<orvalune::BuiltinVariant> (settings.idxDefaultFilterType);
+        selection.source = settings.idxHrirType == 1 && settings.sofaLoaded ? orvalune::HrirSource::sofa
+                                                                           : orvalune::HrirSource::builtin;
     }
-
-    // Any other variant keeps the working table as it is.
-    const bool knownVariant = variant == 0 || variant == 1;
-    const float* table = knownVariant ? orvalune::builtin::table (orvalune::builtin::rateBucket (sampleRate), variant) : nullptr;
-    engine.buildFilterBank (useSofa ? 1 : 0, sampleRate, table);
+    filterBank.update (selection);
 }
 
 int OrvaluneAudioProcessor::setSofaFile (const juce::String& path)
 {
     const std::lock_guard<std::mutex> hrirLock (hrirMutex);
     setSofaPath (path);
-    const int result = engine.readSofa (path);
+    orvalune::HrirSet set;
+    const int result = set.readSofa (path);
+    filterBank.setMeasuredSet (std::move (set));
 
     const juce::SpinLock::ScopedLockType lock (settingsLock);
     settings.sofaLoaded = result == 0;

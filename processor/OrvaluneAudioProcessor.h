@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BinauralConvolver.h"
+#include "dsp/FilterBankUpdater.h"
 #include "dsp/LfeStage.h"
 #include "dsp/VirtualSpeakerPanner.h"
 #include "layouts/SpeakerLayout.h"
@@ -26,9 +27,9 @@ class OrvaluneAudioProcessor : public juce::AudioProcessor
 {
 public:
     static constexpr int maxInputChannels = orvalune::SpeakerLayout::maxChannels;
-    static constexpr int blockLimit = orvalune::BinauralConvolver::maxBlockSize;
+    static constexpr int blockLimit = orvalune::maxBlockSize;
     static constexpr int numBinauralOutputs = 2;
-    static constexpr int latencySamples = orvalune::BinauralConvolver::latency;
+    static constexpr int latencySamples = orvalune::engineLatency;
     static constexpr int noConfiguration = -1;
     static constexpr int activityHoldSamples = 10240;
     static constexpr float activityThreshold = 0.0001f;
@@ -132,6 +133,8 @@ public:
 
     Host getHost() const noexcept { return host; }
     const orvalune::BinauralConvolver& getEngine() const noexcept { return engine; }
+    // The measured set in use. Not while another thread may change it.
+    const orvalune::HrirSet& getMeasuredSet() const noexcept { return filterBank.getMeasuredSet(); }
 
 private:
     // Settings plus the one-shot requests that tell the audio thread what to take over.
@@ -184,6 +187,7 @@ private:
     mutable juce::SpinLock settingsLock;
     SharedSettings settings;
     std::mutex hrirMutex; // serialises HRIR changes, so the last one asked for is the one in force
+    orvalune::FilterBankUpdater filterBank { engine.getFilterSets() }; // guarded by hrirMutex
 
     AudioState audio;
     std::array<orvalune::VirtualSpeakerPanner, maxInputChannels> panners;

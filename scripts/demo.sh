@@ -1,8 +1,9 @@
 #!/usr/bin/env bash
-# Installs what is missing, builds, and renders the 7.1.4 demo mix to binaural.
+# Installs what is missing, builds the command-line renderer, and renders the 7.1.4 demo mix to
+# binaural. Only the renderer is built; the test command builds everything else in the same tree.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-scripts/build.sh build -DORVALUNE_BUILD_TESTS=OFF -DORVALUNE_BUILD_BENCH=OFF
+scripts/build.sh build -DORVALUNE_SANITIZER= -- orvalune
 build/orvalune demo "${1:-demo-binaural.wav}"

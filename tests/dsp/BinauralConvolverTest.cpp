@@ -1,4 +1,5 @@
 #include "dsp/BinauralConvolver.h"
+#include "dsp/FilterBankUpdater.h"
 #include "hrir/BuiltinHrirTables.h"
 #include "support/MeasuredSets.h"
 
@@ -17,21 +18,9 @@
 
 namespace orvalune
 {
-// Reaches the engine's private hand-over, which the multi-partition builder uses, so that tests
-// can install filter sets of any partition count.
 struct BinauralConvolverTestAccess
 {
-    static void publish (BinauralConvolver& engine, std::unique_ptr<FilterSet> set) { engine.publish (std::move (set)); }
     static int inputFill (const BinauralConvolver& engine) { return engine.inputFill; }
-
-    // Every filter set the engine holds: active, waiting or retired. Only while no audio runs.
-    static size_t heldFilterBytes (const BinauralConvolver& engine)
-    {
-        size_t bytes = 0;
-        for (const auto& slot : engine.slots)
-            bytes += slot != nullptr ? slot->getSizeInBytes() : 0;
-        return bytes;
-    }
 };
 
 namespace
@@ -39,10 +28,7 @@ namespace
 using Access = BinauralConvolverTestAccess;
 using test::Measurement;
 
-constexpr int builtinSource = 0;
-constexpr int customSource = 1;
-
-constexpr int L = BinauralConvolver::partitionLength;
+constexpr int L = partition::length;
 constexpr int numDirections = grid::numDirections;
 
 using Signal = std::vector<float>;
@@ -116,9 +102,9 @@ Signal randomTable (unsigned seed)
 std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPartitions)
 {
     auto set = std::make_unique<FilterSet> (numPartitions);
-    kiss_fftr_cfg plan = kiss_fftr_alloc (BinauralConvolver::fftSize, 0, nullptr, nullptr);
-    std::vector<float> frame ((size_t) BinauralConvolver::fftSize);
-    std::vector<kiss_fft_cpx> bins ((size_t) FilterSet::numBins);
+    kiss_fftr_cfg plan = kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr);
+    std::vector<float> frame ((size_t) partition::fftSize);
+    std::vector<kiss_fft_cpx> bins ((size_t) partition::numBins);
 
     for (int e = 0; e < ear::count; ++e)
         for (int d = 0; d < numDirections; ++d)
@@ -131,7 +117,7 @@ std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPar
                 kiss_fftr (plan, frame.data(), bins.data());
 
                 const SplitSpectrum spectrum = set->filter (e, d, p);
-                for (int k = 0; k < FilterSet::numBins; ++k)
+                for (int k = 0; k < partition::numBins; ++k)
                 {
                     spectrum.re[k] = bins[(size_t) k].r;
                     spectrum.im[k] = bins[(size_t) k].i;
@@ -154,12 +140,20 @@ void takeOverOnSilence (BinauralConvolver& engine)
     buses.fill (silence.data());
     float* outputs[] = { left.data(), right.data() };
     engine.process (buses.data(), outputs, L);
-    ASSERT_FALSE (engine.isTakeoverPending());
+    ASSERT_FALSE (engine.getFilterSets().isTakeoverPending());
+}
+
+// Publishes the one-partition filters of an HRIR table laid out like the built-in ones.
+void publishTable (BinauralConvolver& engine, const float* table)
+{
+    FilterBankBuilder builder;
+    builder.setWorkingTable (table);
+    engine.getFilterSets().publish (builder.buildBuiltin());
 }
 
 void install (BinauralConvolver& engine, const Responses& responses, int numPartitions)
 {
-    Access::publish (engine, makeFilterSet (responses, numPartitions));
+    engine.getFilterSets().publish (makeFilterSet (responses, numPartitions));
     takeOverOnSilence (engine);
     ASSERT_EQ (engine.getActivePartitionCount(), numPartitions);
 }
@@ -369,7 +363,7 @@ protected:
         // that affordable. Odd counts leave one direction over after the engine pairs them up.
         const bool longFilters = numPartitions > 3;
         const std::vector<int> directions = longFilters ? std::vector<int> { 0, 61 } : std::vector<int> { 0, 30, 45, 61, 73 };
-        s.length = longFilters ? 7 * BinauralConvolver::maxBlockSize : BinauralConvolver::maxBlockSize + 3000;
+        s.length = longFilters ? 7 * maxBlockSize : maxBlockSize + 3000;
         s.responses = numPartitions == 1 ? builtinResponses()
                                          : randomResponses (directions, numPartitions, 99u, longFilters ? 64 : 0);
 
@@ -402,7 +396,7 @@ std::vector<ConvolutionCase> convolutionCases()
     for (int partitions : { 1, 3 })
         for (int blockSize : blockSizes)
             cases.push_back ({ blockSize, partitions });
-    cases.push_back ({ BinauralConvolver::maxBlockSize, BinauralConvolver::maxPartitions });
+    cases.push_back ({ maxBlockSize, partition::maxCount });
     return cases;
 }
 
@@ -423,7 +417,7 @@ TEST (BinauralConvolver, StepRunsOnlyOnceAWholePartitionHasArrived)
     const Signal table = randomTable (8u);
     const Responses responses = builtinResponses (table.data());
     BinauralConvolver engine;
-    engine.buildFilterBank (builtinSource, 44100, table.data());
+    publishTable (engine, table.data());
     takeOverOnSilence (engine);
 
     const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) } });
@@ -468,7 +462,7 @@ TEST (BinauralConvolver, NoActiveDirectionGivesSilenceAndStillConsumesInput)
 
 TEST (BinauralConvolver, CutsBlocksLongerThanTheMaximum)
 {
-    constexpr int maxBlock = BinauralConvolver::maxBlockSize;
+    constexpr int maxBlock = maxBlockSize;
     constexpr int requested = maxBlock + 500;
     BinauralConvolver engine;
 
@@ -588,7 +582,7 @@ TEST (BinauralConvolver, TakeoverDuringATailStillRestartsClean)
     driver.run (block);
     driver.run (block);
     // Taken over at the step inside the next block, whose input still holds the feed's end.
-    Access::publish (engine, makeFilterSet (responses, newPartitions));
+    engine.getFilterSets().publish (makeFilterSet (responses, newPartitions));
     driver.runToEnd (block);
 
     const Expected expected = directConvolution (feedsOn ({ { direction, second } }), responses, length);
@@ -642,14 +636,14 @@ TEST_P (FilterTakeover, CrossFadesOverExactlyOneStep)
         const int start = driver.getPosition();
         if (start == publishAt)
         {
-            Access::publish (engine, makeFilterSet (newResponses, c.newPartitions));
-            EXPECT_TRUE (engine.isTakeoverPending());
+            engine.getFilterSets().publish (makeFilterSet (newResponses, c.newPartitions));
+            EXPECT_TRUE (engine.getFilterSets().isTakeoverPending());
         }
         driver.run (c.blockSize);
 
         const bool takenOver = driver.getPosition() >= fadeStart;
         EXPECT_EQ (engine.getActivePartitionCount(), takenOver ? c.newPartitions : c.oldPartitions) << "after block at " << start;
-        EXPECT_EQ (engine.isTakeoverPending(), start >= publishAt && ! takenOver);
+        EXPECT_EQ (engine.getFilterSets().isTakeoverPending(), start >= publishAt && ! takenOver);
     }
 
     const auto fadeIn = [&] (int t) { return (double) (t - fadeStart) / L; };
@@ -682,12 +676,12 @@ INSTANTIATE_TEST_SUITE_P (BlocksAndPartitions,
                                              TakeoverCase { 1000, 4, 2 }));
 
 //==============================================================================
-TEST (BinauralConvolver, OfTwoBuildsWithoutAudioBetweenTheSecondIsInForce)
+TEST (FilterBankUpdater, OfTwoUpdatesWithoutAudioBetweenTheSecondIsInForce)
 {
     const int length = 4 * L;
     const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) }, { 0, impulse (length, 100) } });
-    const Signal first = randomTable (1u);
-    const Signal second = randomTable (2u);
+    constexpr int rate = 44100;
+    const auto noTable = static_cast<BuiltinVariant> (-1);
 
     auto expectResponses = [&] (BinauralConvolver& engine, const Responses& responses)
     {
@@ -698,19 +692,20 @@ TEST (BinauralConvolver, OfTwoBuildsWithoutAudioBetweenTheSecondIsInForce)
     };
 
     BinauralConvolver engine;
-    engine.buildFilterBank (builtinSource, 44100, first.data());
-    engine.buildFilterBank (builtinSource, 44100, second.data());
-    EXPECT_TRUE (engine.isTakeoverPending());
-    expectResponses (engine, builtinResponses (second.data()));
+    FilterBankUpdater updater (engine.getFilterSets());
+    updater.update ({ HrirSource::builtin, BuiltinVariant::mirrorExact, rate });
+    updater.update ({ HrirSource::builtin, BuiltinVariant::measured, rate });
+    EXPECT_TRUE (engine.getFilterSets().isTakeoverPending());
+    expectResponses (engine, builtinResponses (builtin::tableFor (rate, BuiltinVariant::measured)));
 
-    // A null table rebuilds from the working table, which still holds the second table.
-    engine.buildFilterBank (builtinSource, 44100, nullptr);
-    expectResponses (engine, builtinResponses (second.data()));
+    // A variant that names no table rebuilds from the working table, which still holds the last one.
+    updater.update ({ HrirSource::builtin, noTable, 96000 });
+    expectResponses (engine, builtinResponses (builtin::tableFor (rate, BuiltinVariant::measured)));
 
     // A waiting multi-partition set is replaced as well.
-    Access::publish (engine, makeFilterSet (randomResponses ({ 30 }, 3, 5u), 3));
-    engine.buildFilterBank (builtinSource, 44100, first.data());
-    expectResponses (engine, builtinResponses (first.data()));
+    engine.getFilterSets().publish (makeFilterSet (randomResponses ({ 30 }, 3, 5u), 3));
+    updater.update ({ HrirSource::builtin, BuiltinVariant::mirrorExact, rate });
+    expectResponses (engine, builtinResponses (builtin::tableFor (rate, BuiltinVariant::mirrorExact)));
     EXPECT_EQ (engine.getActivePartitionCount(), 1);
 }
 
@@ -789,8 +784,9 @@ TEST (BinauralConvolver, RendersEachGridDirectionWithItsAlignedNearestMeasuremen
     const int length = 8 * L;
 
     BinauralConvolver engine;
-    engine.setHrirSet (MeasuredFixture::set());
-    engine.buildFilterBank (customSource, MeasuredFixture::sampleRate, nullptr);
+    FilterBankUpdater updater (engine.getFilterSets());
+    updater.setMeasuredSet (MeasuredFixture::set());
+    updater.update ({ HrirSource::sofa, BuiltinVariant::measured, MeasuredFixture::sampleRate });
     takeOverOnSilence (engine);
     EXPECT_EQ (engine.getActivePartitionCount(), 2);
 
@@ -811,54 +807,25 @@ TEST (BinauralConvolver, RendersEachGridDirectionWithItsAlignedNearestMeasuremen
     expectOutputMatches (driver, directConvolution (feeds, responses, length));
 }
 
-void expectInfo (const BinauralConvolver::HrirSetInfo& info, bool loaded, int irLength, int sampleRate, int count)
-{
-    EXPECT_EQ (info.loaded, loaded);
-    EXPECT_EQ (info.irLength, irLength);
-    EXPECT_EQ (info.sampleRate, sampleRate);
-    EXPECT_EQ (info.measurementCount, count);
-}
-
-TEST (BinauralConvolver, ReportsReplacesAndClearsTheHeldSet)
-{
-    BinauralConvolver engine;
-    expectInfo (engine.getHrirSetInfo(), false, 0, 0, 0);
-
-    engine.setHrirSet (MeasuredFixture::set());
-    expectInfo (engine.getHrirSetInfo(), true, MeasuredFixture::irLength, MeasuredFixture::sampleRate, 5);
-
-    engine.clearHrirSet();
-    expectInfo (engine.getHrirSetInfo(), false, 0, 0, 0);
-
-    // A refused file leaves no set behind either.
-    engine.setHrirSet (MeasuredFixture::set());
-    EXPECT_EQ (engine.readSofa ("/nonexistent/none.sofa"), -1);
-    EXPECT_FALSE (engine.getHrirSetInfo().loaded);
-}
-
-TEST (BinauralConvolver, CustomSourceWithoutASetGivesSilenceAndStillTakesTheTable)
+TEST (FilterBankUpdater, SofaSourceWithoutAMeasuredSetBuildsFromTheBuiltinTable)
 {
     const int length = 4 * L;
-    const Signal table = randomTable (17u);
     const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) }, { 73, impulse (length, 10) } });
+    constexpr int rate = 48000;
 
     BinauralConvolver engine;
-    engine.setHrirSet (MeasuredFixture::set());
-    engine.clearHrirSet();
-    engine.buildFilterBank (customSource, 48000, table.data());
+    FilterBankUpdater updater (engine.getFilterSets());
+    updater.setMeasuredSet (MeasuredFixture::set());
+    EXPECT_TRUE (updater.getMeasuredSet().isLoaded());
+    updater.clearMeasuredSet();
+    EXPECT_FALSE (updater.getMeasuredSet().isLoaded());
+
+    updater.update ({ HrirSource::sofa, BuiltinVariant::mirrorExact, rate });
     takeOverOnSilence (engine);
     EXPECT_EQ (engine.getActivePartitionCount(), 1);
-
-    Driver silent (engine, feeds, length);
-    silent.runToEnd (256);
-    for (int e = 0; e < ear::count; ++e)
-        EXPECT_EQ (std::count (silent.output (e).begin(), silent.output (e).end(), 0.0f), length) << "ear " << e;
-
-    engine.buildFilterBank (builtinSource, 48000, nullptr);
-    takeOverOnSilence (engine);
-    Driver builtin (engine, feeds, length);
-    builtin.runToEnd (256);
-    expectOutputMatches (builtin, directConvolution (feeds, builtinResponses (table.data()), length));
+    Driver driver (engine, feeds, length);
+    driver.runToEnd (256);
+    expectOutputMatches (driver, directConvolution (feeds, builtinResponses (builtin::tableFor (rate, BuiltinVariant::mirrorExact)), length));
 }
 
 // After a takeover the retired set waits in the hand-over until the builder side frees it.
@@ -866,19 +833,20 @@ TEST (BinauralConvolver, RetiredLongFiltersAreReleasedOnRequest)
 {
     const size_t builtinBytes = FilterSet (1).getSizeInBytes();
     BinauralConvolver engine;
-    engine.setHrirSet (MeasuredFixture::set());
+    FilterBankUpdater updater (engine.getFilterSets());
+    updater.setMeasuredSet (MeasuredFixture::set());
 
-    engine.buildFilterBank (customSource, MeasuredFixture::sampleRate, nullptr);
+    updater.update ({ HrirSource::sofa, BuiltinVariant::mirrorExact, MeasuredFixture::sampleRate });
     takeOverOnSilence (engine);
     const size_t customBytes = engine.getActiveFilterSet().getSizeInBytes();
     EXPECT_GT (customBytes, builtinBytes);
 
-    engine.buildFilterBank (builtinSource, MeasuredFixture::sampleRate, nullptr);
+    updater.update ({ HrirSource::builtin, BuiltinVariant::mirrorExact, MeasuredFixture::sampleRate });
     takeOverOnSilence (engine);
-    EXPECT_EQ (Access::heldFilterBytes (engine), builtinBytes + customBytes);
+    EXPECT_EQ (engine.getFilterSets().getHeldBytes(), builtinBytes + customBytes);
 
-    engine.releaseRetiredFilters();
-    EXPECT_EQ (Access::heldFilterBytes (engine), builtinBytes);
+    engine.getFilterSets().releaseRetired();
+    EXPECT_EQ (engine.getFilterSets().getHeldBytes(), builtinBytes);
     EXPECT_EQ (engine.getActivePartitionCount(), 1);
 
     // Nothing was taken from under the audio thread.
@@ -886,7 +854,7 @@ TEST (BinauralConvolver, RetiredLongFiltersAreReleasedOnRequest)
     const Feeds feeds = feedsOn ({ { 30, impulse (length, 0) } });
     Driver driver (engine, feeds, length);
     driver.runToEnd (512);
-    expectOutputMatches (driver, directConvolution (feeds, builtinResponses(), length));
+    expectOutputMatches (driver, directConvolution (feeds, builtinResponses (builtin::tableFor (MeasuredFixture::sampleRate, BuiltinVariant::mirrorExact)), length));
 }
 
 TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
@@ -899,14 +867,16 @@ TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
     const HrirSet measured = MeasuredFixture::set();
 
     BinauralConvolver engine;
+    FilterBankUpdater updater (engine.getFilterSets()); // the building thread's
     std::atomic<bool> building { true };
 
     // Each changes the filters; the second is the partition count it leaves in force.
     const std::vector<std::pair<std::function<void()>, int>> actions {
-        { [&] { engine.buildFilterBank (builtinSource, 44100, tableA.data()); }, 1 },
-        { [&] { engine.setHrirSet (measured); engine.buildFilterBank (customSource, 48000, nullptr); }, 2 },
-        { [&] { Access::publish (engine, makeFilterSet (threePartitions, 3)); }, 3 },
-        { [&] { engine.clearHrirSet(); engine.buildFilterBank (customSource, 48000, tableB.data()); }, 1 },
+        { [&] { publishTable (engine, tableA.data()); }, 1 },
+        { [&] { updater.setMeasuredSet (measured); updater.update ({ HrirSource::sofa, BuiltinVariant::measured, 48000 }); }, 2 },
+        { [&] { engine.getFilterSets().publish (makeFilterSet (threePartitions, 3)); }, 3 },
+        { [&] { updater.clearMeasuredSet(); updater.update ({ HrirSource::sofa, BuiltinVariant::measured, 48000 }); }, 1 },
+        { [&] { publishTable (engine, tableB.data()); }, 1 },
     };
 
     std::thread builder ([&]
@@ -919,20 +889,6 @@ TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
         building.store (false, std::memory_order_release);
     });
 
-    // Reads the set's description the way a settings panel polls it.
-    std::atomic<int> tornReads { 0 };
-    std::thread poller ([&]
-    {
-        while (building.load (std::memory_order_acquire))
-        {
-            const auto info = engine.getHrirSetInfo();
-            const bool whole = info.loaded ? info.irLength == MeasuredFixture::irLength && info.measurementCount == 5
-                                           : info.irLength == 0 && info.measurementCount == 0;
-            tornReads += whole ? 0 : 1;
-            std::this_thread::yield();
-        }
-    });
-
     const Signal input = noise (blockSize, 41u, 0, blockSize);
     std::array<const float*, numDirections> buses;
     buses.fill (input.data());
@@ -941,7 +897,7 @@ TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
     float* outputs[] = { left.data(), right.data() };
 
     // Far above anything the sets in play can produce from feeds and taps within [-1, 1].
-    const float bound = 3.0f * BinauralConvolver::maxPartitions * L;
+    const float bound = 3.0f * partition::maxCount * L;
     bool allFinite = true;
     auto runBlock = [&]
     {
@@ -956,15 +912,13 @@ TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
     for (int blocks = 0; building.load (std::memory_order_acquire) || blocks < 64; ++blocks)
         runBlock();
     builder.join();
-    poller.join();
 
     // Two more blocks complete a step, which takes over whatever the last build published.
     runBlock();
     runBlock();
 
     EXPECT_TRUE (allFinite);
-    EXPECT_EQ (tornReads.load(), 0);
-    EXPECT_FALSE (engine.isTakeoverPending());
+    EXPECT_FALSE (engine.getFilterSets().isTakeoverPending());
     EXPECT_EQ (engine.getActivePartitionCount(), actions[(size_t) (numBuilds - 1) % actions.size()].second);
 }
 } // namespace

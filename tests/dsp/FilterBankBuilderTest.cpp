@@ -21,8 +21,8 @@ using test::Measurement;
 using test::makeSet;
 using test::measurementAtGridDirection;
 
-constexpr int L = FilterBankBuilder::partitionLength;
-constexpr int maxTaps = FilterBankBuilder::maxTaps;
+constexpr int L = partition::length;
+constexpr int maxTaps = partition::maxTaps;
 constexpr int numDirections = grid::numDirections;
 constexpr int front = 25; // azimuth 0, elevation 0
 constexpr int back = 37;  // azimuth 180, elevation 0
@@ -57,7 +57,7 @@ public:
     {
         std::vector<float> frame ((size_t) 2 * L, 0.0f);
         std::copy (row, row + L, frame.begin());
-        std::vector<kiss_fft_cpx> bins ((size_t) FilterSet::numBins);
+        std::vector<kiss_fft_cpx> bins ((size_t) partition::numBins);
         kiss_fftr (forward, frame.data(), bins.data());
         return bins;
     }
@@ -66,13 +66,13 @@ public:
     Signal tapsOf (const FilterSet& set, int e, int d)
     {
         Signal taps;
-        std::vector<kiss_fft_cpx> bins ((size_t) FilterSet::numBins);
+        std::vector<kiss_fft_cpx> bins ((size_t) partition::numBins);
         std::vector<float> frame ((size_t) 2 * L);
 
         for (int p = 0; p < set.getNumPartitions(); ++p)
         {
             const SplitSpectrum spectrum = set.filter (e, d, p);
-            for (int k = 0; k < FilterSet::numBins; ++k)
+            for (int k = 0; k < partition::numBins; ++k)
                 bins[(size_t) k] = { spectrum.re[k], spectrum.im[k] };
             kiss_fftri (inverse, bins.data(), frame.data());
             for (int i = 0; i < L; ++i)
@@ -100,7 +100,7 @@ bool allSpectraZero (const FilterSet& set)
             for (int p = 0; p < set.getNumPartitions(); ++p)
             {
                 const SplitSpectrum s = set.filter (e, d, p);
-                for (int k = 0; k < FilterSet::numBins; ++k)
+                for (int k = 0; k < partition::numBins; ++k)
                     if (s.re[k] != 0.0f || s.im[k] != 0.0f)
                         return false;
             }
@@ -139,7 +139,7 @@ TEST (FilterBankBuilder, BuiltinBuildIsTheSpectrumOfEveryWorkingTableRow)
         {
             const auto expected = transforms.spectrumOf (table.data() + builtin::rowOffset (e, d));
             const SplitSpectrum actual = set->filter (e, d, 0);
-            for (int k = 0; k < FilterSet::numBins; ++k)
+            for (int k = 0; k < partition::numBins; ++k)
             {
                 ASSERT_NEAR (actual.re[k], expected[(size_t) k].r, 1.0e-4f) << "ear " << e << " direction " << d << " bin " << k;
                 ASSERT_NEAR (actual.im[k], expected[(size_t) k].i, 1.0e-4f) << "ear " << e << " direction " << d << " bin " << k;
@@ -489,7 +489,7 @@ TEST (FilterBankBuilder, LongResponsesAreCutToOneHundredPartitionsAndFadeOut)
 
     FilterBankBuilder builder;
     const auto filters = builder.buildCustom (makeSet (48000, irLength, { frontMeasurement, backMeasurement }), 48000);
-    ASSERT_EQ (filters->getNumPartitions(), FilterBankBuilder::maxPartitions);
+    ASSERT_EQ (filters->getNumPartitions(), partition::maxCount);
 
     const auto expectedRow = [] (const Signal& response, int shift)
     {

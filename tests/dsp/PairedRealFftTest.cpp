@@ -15,7 +15,7 @@ namespace orvalune
 namespace
 {
 constexpr int N = PairedRealFft::size;
-constexpr int numBins = FilterSet::numBins;
+constexpr int numBins = partition::numBins;
 
 using Signal = std::vector<float>;
 

@@ -292,7 +292,7 @@ TEST (VirtualSpeakerPanner, ZeroGainGlidesOutThenStopsMarkingSoTheEngineSwitches
     // zero, silences the bus and no longer marks. The engine then counts (P + 1) x 512 samples
     // from the end of the last marked block and switches off at the end of the block that
     // drives the count negative.
-    const int tail = (engine.getActivePartitionCount() + 1) * BinauralConvolver::partitionLength;
+    const int tail = (engine.getActivePartitionCount() + 1) * partition::length;
     int lastMarkedBlock = -1;
     int switchOffBlock = -1;
     for (int block = 0; block < 40 && switchOffBlock < 0; ++block)

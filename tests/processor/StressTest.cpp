@@ -102,8 +102,8 @@ TEST (Stress, SettingsStateAndFilesChangeFromManyThreadsWhileAudioRuns)
         processor->consumeDisplayUpdate();
     }));
 
-    const auto source = noise (24, orvalune::BinauralConvolver::maxBlockSize, 5);
-    juce::AudioBuffer<float> block (24, orvalune::BinauralConvolver::maxBlockSize);
+    const auto source = noise (24, orvalune::maxBlockSize, 5);
+    juce::AudioBuffer<float> block (24, orvalune::maxBlockSize);
     juce::MidiBuffer midi;
     std::mt19937 random (6);
     const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
@@ -121,7 +121,7 @@ TEST (Stress, SettingsStateAndFilesChangeFromManyThreadsWhileAudioRuns)
             processor->prepareToPlay (rate, 512);
         }
 
-        const int n = random() % 50 == 0 ? 0 : 1 + (int) (random() % orvalune::BinauralConvolver::maxBlockSize);
+        const int n = random() % 50 == 0 ? 0 : 1 + (int) (random() % orvalune::maxBlockSize);
         block.setSize (24, n, false, false, true);
         for (int c = 0; c < 24; ++c)
             block.copyFrom (c, 0, source, c, 0, n);
