@@ -4,12 +4,6 @@ namespace orvalune
 {
 OfflineRenderer::OfflineRenderer (Options optionsToUse) : options (std::move (optionsToUse)) {}
 
-float OfflineRenderer::normalisedGainFor (float decibels) noexcept
-{
-    // The "Gain" parameter's law: a normalised value x stands for 100 x - 90 dB.
-    return (decibels + 90.0f) / 100.0f;
-}
-
 int OfflineRenderer::getNumInputChannels() const noexcept
 {
     return SpeakerLayout::get (options.layoutId).numChannels;
@@ -37,21 +31,21 @@ bool OfflineRenderer::prepare()
     for (int channel : options.soloChannels)
         processor.setChannelSolo (channel, true, false);
     if (options.lfeLowpass)
-        processor.setLfeFilterType (1);
+        processor.setLfeLowpass (LfeLowpassMode::on);
     if (options.variant)
-        processor.setDefaultFilterType (*options.variant);
+        processor.setBuiltinVariant (static_cast<BuiltinVariant> (*options.variant));
     if (options.sofaPath.isNotEmpty())
     {
         if (processor.setSofaFile (options.sofaPath) != 0)
             return false;
-        processor.setHrirType (1);
+        processor.setHrirSource (HrirSource::sofa);
     }
-    processor.getGainParameter().setValueNotifyingHost (normalisedGainFor (options.gainDecibels));
+    processor.getGainParameter().setValueNotifyingHost (GainParameter::normalisedFor (options.gainDecibels));
 
     processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     processor.prepareToPlay (options.sampleRate, options.blockSize);
 
-    block.setSize (std::max (numChannels, OrvaluneAudioProcessor::numBinauralOutputs), options.blockSize);
+    block.setSize (std::max (numChannels, numBinauralOutputs), options.blockSize);
     const int preRollBlocks = (minPreRollLength + options.blockSize - 1) / options.blockSize;
     for (int i = 0; i < preRollBlocks; ++i)
     {
@@ -118,7 +112,7 @@ OfflineRenderer::Status OfflineRenderer::render (juce::int64 inputLength, const 
 
 juce::AudioBuffer<float> OfflineRenderer::render (const juce::AudioBuffer<float>& input)
 {
-    juce::AudioBuffer<float> output (OrvaluneAudioProcessor::numBinauralOutputs, input.getNumSamples() + getTailLength());
+    juce::AudioBuffer<float> output (numBinauralOutputs, input.getNumSamples() + getTailLength());
     int written = 0;
 
     render (

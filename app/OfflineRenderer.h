@@ -67,8 +67,6 @@ public:
 
     const OrvaluneAudioProcessor& getProcessor() const noexcept { return processor; }
 
-    // The value of the processor's "Gain" parameter for a level in decibels (-90..+10).
-    static float normalisedGainFor (float decibels) noexcept;
 
 private:
     // Runs one block through the processor; the input channels must be filled already.

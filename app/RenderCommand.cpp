@@ -167,13 +167,13 @@ Outcome RenderCommand::prepareRenderer()
     renderer = std::make_unique<OfflineRenderer> (settings);
     if (! renderer->prepare())
         return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFile.getFullPathName() + " was refused: "
-                                                           + SofaInspector (sofaFile).getRefusalReason());
+                                                           + renderer->getProcessor().getSettings().measuredSet.refusalReason);
     return Outcome::ok();
 }
 
 Outcome RenderCommand::render()
 {
-    if (const Outcome created = output.create (outputFile, input.getSampleRate(), OrvaluneAudioProcessor::numBinauralOutputs, sampleFormat);
+    if (const Outcome created = output.create (outputFile, input.getSampleRate(), numBinauralOutputs, sampleFormat);
         created.failed())
         return created;
 
@@ -184,7 +184,7 @@ Outcome RenderCommand::render()
         { return input.read (channels, numChannels, position, numSamples); },
         [this] (const float* const* ears, int numSamples)
         {
-            for (int ear = 0; ear < OrvaluneAudioProcessor::numBinauralOutputs; ++ear)
+            for (int ear = 0; ear < numBinauralOutputs; ++ear)
             {
                 const auto range = juce::FloatVectorOperations::findMinAndMax (ears[ear], numSamples);
                 outputPeak = std::max ({ outputPeak, range.getEnd(), -range.getStart() });
@@ -211,17 +211,17 @@ juce::String RenderCommand::describeResponses() const
 {
     if (sofaFile != juce::File())
     {
-        const auto& set = renderer->getProcessor().getMeasuredSet();
+        const auto set = renderer->getProcessor().getSettings().measuredSet;
         const int renderRate = (int) input.getSampleRate();
         return "the responses of " + sofaFile.getFileName() + " (" + juce::String (set.measurementCount) + " measurements of "
-               + juce::String (set.irLength) + " taps at " + juce::String (set.sampleRate) + " Hz"
+               + juce::String (set.filterLength) + " taps at " + juce::String (set.sampleRate) + " Hz"
                + (set.sampleRate != renderRate ? ", resampled to " + juce::String (renderRate) + " Hz" : juce::String())
-               + (set.irLength > partition::maxTaps ? ", cut to " + juce::String (partition::maxTaps) + " taps" : juce::String())
+               + (set.filterLength > partition::maxTaps ? ", cut to " + juce::String (partition::maxTaps) + " taps" : juce::String())
                + ")";
     }
     const auto settings = renderer->getProcessor().getSettings();
-    const int tableRate = builtin::tableSampleRate (settings.currentSampleRate);
-    return "the built-in Neumann KU 100 responses (variant " + juce::String (settings.idxDefaultFilterType) + ", "
+    const int tableRate = builtin::tableSampleRate (settings.sampleRate);
+    return "the built-in Neumann KU 100 responses (variant " + juce::String (static_cast<int> (settings.builtinVariant)) + ", "
            + juce::String (tableRate) + " Hz table)";
 }
 

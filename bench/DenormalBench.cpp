@@ -6,6 +6,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace orvalune;
+
 namespace
 {
 void silenceAfter (benchmark::State& state, bool burst)
@@ -13,7 +15,7 @@ void silenceAfter (benchmark::State& state, bool burst)
     constexpr int channels = 6, blockSize = 512, silentBlocks = 400;
     OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
     prepareAsHost (processor, channels, 48000.0, blockSize);
-    processor.setLfeFilterType (1);
+    processor.setLfeLowpass (LfeLowpassMode::on);
 
     juce::AudioBuffer<float> block (channels, blockSize);
     juce::MidiBuffer midi;

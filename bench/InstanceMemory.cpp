@@ -8,6 +8,8 @@
 #include <iostream>
 #include <string>
 
+using namespace orvalune;
+
 namespace
 {
 std::string statusLine (const std::string& key)
@@ -36,7 +38,7 @@ int main (int argc, char* argv[])
             std::cerr << "refused: " << argv[1] << std::endl;
             return 1;
         }
-        processor.setHrirType (1);
+        processor.setHrirSource (HrirSource::sofa);
         processor.updateFilterBank();
     }
 

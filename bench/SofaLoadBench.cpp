@@ -7,13 +7,15 @@
 
 #include <cstdlib>
 
+using namespace orvalune;
+
 namespace
 {
 void loadAndBuild (benchmark::State& state, const juce::String& path)
 {
     OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
     prepareAsHost (processor, 12, 48000.0, 512);
-    processor.setHrirType (1);
+    processor.setHrirSource (HrirSource::sofa);
     if (! juce::File (path).existsAsFile())
     {
         state.SkipWithError ("set ORVALUNE_LONG_SOFA to a SOFA file");

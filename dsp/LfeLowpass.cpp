@@ -11,8 +11,13 @@ LfeLowpass::LfeLowpass()
 
 void LfeLowpass::configure (float newSampleRate) noexcept
 {
-    sampleRate = newSampleRate;
     const float corner = cutoff * 1.24f;
+    // No rate at or below twice the corner has a design (0 or below would give NaN coefficients,
+    // which would stay in the filter state for good): such a rate keeps the filter as it was.
+    if (! (newSampleRate > 2.0f * corner) || ! std::isfinite (newSampleRate))
+        return;
+
+    sampleRate = newSampleRate;
     const double c = (double) (1.0f / std::tan (3.14159265358979323846f * corner / sampleRate));
     const double root2 = std::sqrt (2.0);
     const double b0 = 1.0 / (1.0 + root2 * c + c * c);

@@ -14,7 +14,8 @@ public:
 
     LfeLowpass();
 
-    // New coefficients for a sample rate; the filter state carries on.
+    // New coefficients for a sample rate; the filter state carries on. A rate with no design
+    // (not above twice the corner, or not finite) is ignored.
     void configure (float newSampleRate) noexcept;
     void processInPlace (float* samples, int count) noexcept;
     void resetState() noexcept;

@@ -30,22 +30,30 @@ void LfeStage::adoptChannels() noexcept
         slot.previousChannel = slot.channel;
 }
 
-void LfeStage::setFilterType (int type) noexcept
+void LfeStage::setMode (LfeLowpassMode mode) noexcept
 {
-    filterType = type;
-    filterChanged = true;
+    lowpassRequested = mode != LfeLowpassMode::off;
 }
 
 void LfeStage::process (float* const* channels, int numChannels, int numSamples) noexcept
 {
-    if ((filterType == 0 && ! filterChanged) || numSamples <= 0)
+    if (numSamples <= 0)
         return;
+
+    const bool switching = lowpassRequested != lowpassRunning;
+    // While the stage is off there is nothing to cross-fade when the LFE moves: the channel it
+    // would start from is the one in force when it is switched on.
+    if (! lowpassRequested && ! switching)
+    {
+        adoptChannels();
+        return;
+    }
 
     const int n = std::min (numSamples, maxBlockSize);
     // A channel the buffer does not have counts as no channel.
     auto usable = [numChannels] (int channel) { return channel >= 0 && channel < numChannels ? channel : noChannel; };
 
-    if (filterChanged)
+    if (switching)
         for (auto& slot : slots)
             if (const int c = usable (slot.channel); c != noChannel)
                 std::copy (channels[c], channels[c] + n, slot.dry.begin());
@@ -65,7 +73,8 @@ void LfeStage::process (float* const* channels, int numChannels, int numSamples)
         slot.previousChannel = slot.channel;
     }
 
-    if (! filterChanged)
+    lowpassRunning = lowpassRequested;
+    if (! switching)
         return;
 
     for (auto& slot : slots)
@@ -78,13 +87,12 @@ void LfeStage::process (float* const* channels, int numChannels, int numSamples)
         for (int i = 0; i < n; ++i)
         {
             const float w = fadeWeight (i, n);
-            x[i] = filterType != 0 ? (1.0f - w) * slot.dry[(size_t) i] + w * x[i]
-                                   : (1.0f - w) * x[i] + w * slot.dry[(size_t) i];
+            x[i] = lowpassRunning ? (1.0f - w) * slot.dry[(size_t) i] + w * x[i]
+                                  : (1.0f - w) * x[i] + w * slot.dry[(size_t) i];
         }
-        if (filterType == 0)
+        if (! lowpassRunning)
             slot.lowpass.resetState();
     }
-    filterChanged = false;
 }
 
 // The old LFE channel passes from filtered to plain while the new one passes from plain to

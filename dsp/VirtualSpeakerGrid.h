@@ -32,6 +32,13 @@ constexpr int azimuthOf (int direction) noexcept
         return 0;
     return ((direction - 1) % directionsPerRing) * ringStepDegrees;
 }
+
+// Layout tables count azimuth clockwise (a speaker on the right at +30); the grid counts it
+// counter-clockwise. Every azimuth from a layout passes through here on its way to a panner.
+constexpr float azimuthFromClockwise (float clockwiseDegrees) noexcept
+{
+    return -clockwiseDegrees;
+}
 } // namespace grid
 
 namespace ear

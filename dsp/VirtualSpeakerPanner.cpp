@@ -1,6 +1,7 @@
 #include "dsp/VirtualSpeakerPanner.h"
 
 #include "dsp/BinauralConvolver.h"
+#include "dsp/Glide.h"
 
 #include <algorithm>
 #include <cmath>
@@ -12,8 +13,6 @@ namespace
 constexpr int bandDegrees = 45;
 constexpr int numBands = 4; // pole to -45, -45 to 0, 0 to +45, +45 to pole
 constexpr float settleThreshold = 0.00001f;
-constexpr double glideTargetShare = 0.005;
-constexpr double glideKeptShare = 0.995;
 
 template <bool accumulate>
 void store (float& destination, float value) noexcept
@@ -117,7 +116,7 @@ void VirtualSpeakerPanner::render (const float* input, float* const* buses, int 
             float weight = current[(size_t) g];
             for (int n = 0; n < count; ++n)
             {
-                weight = (float) (glideTargetShare * goal + glideKeptShare * weight);
+                weight = glideStep (weight, goal);
                 store<accumulate> (bus[n], weight * input[n]);
             }
             current[(size_t) g] = weight;

@@ -22,9 +22,19 @@ juce::String GainParameter::getText (float normalisedValue, int maximumStringLen
     return juce::String ((double) normalisedValue).substring (0, maximumStringLength);
 }
 
+float GainParameter::decibelsFor (float normalisedValue) noexcept
+{
+    return normalisedValue * 100.0f - 90.0f;
+}
+
+float GainParameter::normalisedFor (float decibels) noexcept
+{
+    return (decibels + 90.0f) / 100.0f;
+}
+
 float GainParameter::linearGainFor (float normalisedValue) noexcept
 {
-    const float decibels = normalisedValue * 100.0f - 90.0f;
+    const float decibels = decibelsFor (normalisedValue);
     return decibels > -100.0f ? std::pow (10.0f, decibels * 0.05f) : 0.0f;
 }
 } // namespace orvalune

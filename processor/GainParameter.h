@@ -24,6 +24,9 @@ public:
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
     float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
 
+    // The gain law, in one place for the processor, the renderer and the window.
+    static float decibelsFor (float normalisedValue) noexcept;
+    static float normalisedFor (float decibels) noexcept;
     // Linear gain for a normalised value: 0 at or below -100 dB.
     static float linearGainFor (float normalisedValue) noexcept;
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "support/ScratchDirectory.h"
+
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <gtest/gtest.h>
@@ -43,31 +45,17 @@ inline juce::File sourceFile (const char* relativePath)
     return juce::File (ORVALUNE_TEST_SOURCE_DIR).getChildFile (relativePath);
 }
 
-// A fresh directory per test, removed with everything in it afterwards.
-class ScratchDirectory
+// A scratch directory in which the built program runs, as a user would run it.
+class ScratchDirectory : public test::ScratchDirectory
 {
 public:
-    // mkdtemp, because ctest runs tests in parallel processes that must not share a directory.
-    ScratchDirectory()
-    {
-        std::string pattern = juce::File::getSpecialLocation (juce::File::tempDirectory)
-                                  .getChildFile ("orvalune-app-test-XXXXXX")
-                                  .getFullPathName()
-                                  .toStdString();
-        if (mkdtemp (pattern.data()) == nullptr)
-            ADD_FAILURE() << "cannot create " << pattern;
-        directory = juce::File (pattern);
-    }
-    ~ScratchDirectory() { directory.deleteRecursively(); }
-
-    juce::File file (const juce::String& name) const { return directory.getChildFile (name); }
-    const juce::File& get() const noexcept { return directory; }
+    ScratchDirectory() : test::ScratchDirectory ("orvalune-app-test") {}
 
     // Names of everything in the directory, sorted, to show that nothing appeared or vanished.
     juce::StringArray listing() const
     {
         juce::StringArray names;
-        for (const auto& entry : directory.findChildFiles (juce::File::findFilesAndDirectories, false))
+        for (const auto& entry : get().findChildFiles (juce::File::findFilesAndDirectories, false))
             names.add (entry.getFileName());
         names.sort (false);
         return names;
@@ -97,9 +85,9 @@ private:
 
     RunResult runShell (const std::string& command) const
     {
-        const juce::File out = directory.getSiblingFile (directory.getFileName() + ".stdout");
-        const juce::File err = directory.getSiblingFile (directory.getFileName() + ".stderr");
-        const std::string line = "cd " + shellQuoted (directory.getFullPathName().toStdString()) + " && " + command + " > "
+        const juce::File out = get().getSiblingFile (get().getFileName() + ".stdout");
+        const juce::File err = get().getSiblingFile (get().getFileName() + ".stderr");
+        const std::string line = "cd " + shellQuoted (get().getFullPathName().toStdString()) + " && " + command + " > "
                                  + shellQuoted (out.getFullPathName().toStdString()) + " 2> "
                                  + shellQuoted (err.getFullPathName().toStdString());
 
@@ -109,8 +97,6 @@ private:
         err.deleteFile();
         return result;
     }
-
-    juce::File directory;
 };
 
 struct Audio

@@ -104,13 +104,13 @@ TEST (LfeStage, SwitchingOnAndOffCrossFadesOverOneBlockAndOffResetsTheFilter)
     run.stage.adoptChannels();
 
     run.run (0, block); // off: untouched
-    run.stage.setFilterType (1);
+    run.stage.setMode (LfeLowpassMode::on);
     run.run (block, block);
     run.run (2 * block, block);
-    run.stage.setFilterType (0);
+    run.stage.setMode (LfeLowpassMode::off);
     run.run (3 * block, block);
     run.run (4 * block, block);
-    run.stage.setFilterType (1);
+    run.stage.setMode (LfeLowpassMode::on);
     run.run (5 * block, block);
 
     const Signal& x = original.channels[lfe];
@@ -142,7 +142,7 @@ TEST (LfeStage, MovingTheLfeCrossFadesBothChannels)
     const StageRun original (block * 2);
     run.stage.setChannels (3, LfeStage::noChannel);
     run.stage.adoptChannels();
-    run.stage.setFilterType (1);
+    run.stage.setMode (LfeLowpassMode::on);
     run.run (0, block);
     run.run (block, 0); // a zero-length block changes nothing
     run.stage.setChannels (5, LfeStage::noChannel);
@@ -162,5 +162,73 @@ TEST (LfeStage, MovingTheLfeCrossFadesBothChannels)
         const auto t = (size_t) (block + i);
         EXPECT_FLOAT_EQ (run.channels[3][t], (1 - w) * s[t] + w * x3[t]);
         EXPECT_FLOAT_EQ (run.channels[5][t], (1 - w) * x5[t] + w * s[t]);
+    }
+}
+
+TEST (LfeLowpass, ARateWithNoDesignKeepsTheFilterAsItWas)
+{
+    const Signal input = noise (2000, 2);
+    const Signal expected = filtered (input);
+    for (float rate : { 0.0f, -48000.0f, 200.0f, std::nanf (""), INFINITY })
+    {
+        LfeLowpass lowpass;
+        lowpass.configure (rate);
+        Signal x = input;
+        lowpass.processInPlace (x.data(), (int) x.size());
+        EXPECT_EQ (x, expected) << rate;
+        EXPECT_EQ (lowpass.getSampleRate(), 48000.0f) << rate;
+    }
+}
+
+// The LFE moved (a new layout) while the low-pass was off: switching it on later fades in the
+// filter on the new LFE channel and leaves the old one, now an ordinary speaker, alone.
+TEST (LfeStage, AMoveWhileOffIsNotCrossFadedWhenSwitchedOn)
+{
+    constexpr int block = 256;
+    StageRun run (block * 3);
+    const StageRun original (block * 3);
+    run.stage.setChannels (3, LfeStage::noChannel);
+    run.stage.adoptChannels();
+
+    run.run (0, block);
+    run.stage.setChannels (5, LfeStage::noChannel);
+    run.run (block, block);
+    run.stage.setMode (LfeLowpassMode::on);
+    run.run (2 * block, block);
+
+    const Signal on = filtered (Signal (original.channels[5].begin() + 2 * block, original.channels[5].end()));
+    for (int i = 0; i < block; ++i)
+    {
+        const auto t = (size_t) (2 * block + i);
+        ASSERT_EQ (run.channels[3][t], original.channels[3][t]) << i;
+        EXPECT_FLOAT_EQ (run.channels[5][t], (1 - fade (i, block)) * original.channels[5][t] + fade (i, block) * on[(size_t) i]);
+    }
+}
+
+// Only whether the low-pass is on counts: set back before the next block, or set to another
+// value that also means on (a session may carry 2), nothing is switched and nothing fades.
+TEST (LfeStage, AModeThatEndsWhereItStartedSwitchesNothing)
+{
+    constexpr int block = 256, lfe = 2;
+    const std::vector<std::vector<LfeLowpassMode>> sequences {
+        { LfeLowpassMode::off, LfeLowpassMode::on },
+        { static_cast<LfeLowpassMode> (2) },
+        { LfeLowpassMode::off, static_cast<LfeLowpassMode> (2) },
+    };
+    for (size_t s = 0; s < sequences.size(); ++s)
+    {
+        StageRun run (block * 2);
+        const StageRun original (block * 2);
+        run.stage.setChannels (lfe, LfeStage::noChannel);
+        run.stage.adoptChannels();
+        run.stage.setMode (LfeLowpassMode::on);
+        run.run (0, block);
+        for (auto mode : sequences[s])
+            run.stage.setMode (mode);
+        run.run (block, block);
+
+        const Signal expected = filtered (original.channels[lfe]);
+        for (int i = block; i < 2 * block; ++i)
+            ASSERT_FLOAT_EQ (run.channels[lfe][(size_t) i], expected[(size_t) i]) << "sequence " << s << ", sample " << i;
     }
 }

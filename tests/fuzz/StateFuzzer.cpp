@@ -25,6 +25,8 @@
 #include <cstring>
 #include <utility>
 
+using namespace orvalune;
+
 namespace
 {
 void require (bool condition)
@@ -85,7 +87,7 @@ bool reachesKnownXmlFault (const std::uint8_t* data, std::size_t size, bool raw)
 
 struct Fixture
 {
-    static constexpr int numChannels = OrvaluneAudioProcessor::maxInputChannels;
+    static constexpr int numChannels = orvalune::maxInputChannels;
     static constexpr int blockLength = 512;
 
     OrvaluneAudioProcessor processor { OrvaluneAudioProcessor::Host::other };
@@ -137,9 +139,9 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     restore (processor, second);
     require (saved (processor) == second);
 
-    require (std::isfinite (processor.getParameter (0)));
+    require (std::isfinite (processor.getGainParameter().getValue()));
     fixture.render();
-    if (processor.getParameter (0) < 1.5f)
+    if (processor.getGainParameter().getValue() < 1.5f)
         for (int c = 0; c < Fixture::numChannels; ++c)
             for (int i = 0; i < Fixture::blockLength; ++i)
                 require (std::isfinite (fixture.block.getSample (c, i)));

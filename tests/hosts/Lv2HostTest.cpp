@@ -3,6 +3,7 @@
 
 #include "hosts/DirectRender.h"
 #include "hosts/Lv2TestHost.h"
+#include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -29,23 +30,6 @@ Lv2TestHost& host()
     static Lv2TestHost instance ({ ORVALUNE_LV2_BUNDLE, ORVALUNE_LV2_CORE_BUNDLE }, ORVALUNE_LV2_URI);
     return instance;
 }
-
-// A scratch folder for the WAV files of one test.
-class ScratchFolder
-{
-public:
-    ScratchFolder()
-        : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                      .getNonexistentChildFile ("orvalune-lv2-host", "", false))
-    {
-        folder.createDirectory();
-    }
-    ~ScratchFolder() { folder.deleteRecursively(); }
-    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-
-private:
-    juce::File folder;
-};
 
 void writeWav (const juce::File& file, const juce::AudioBuffer<float>& buffer, double sampleRate)
 {
@@ -187,7 +171,7 @@ TEST_P (Lv2Render, WavFileRendersAsTheProcessorDoes)
 {
     ASSERT_TRUE (host().foundPlugin());
     const auto& c = GetParam();
-    const ScratchFolder scratch;
+    const orvalune::test::ScratchDirectory scratch ("orvalune-lv2-host");
     const int frames = (int) (c.sampleRate * 0.4) + 37;
 
     auto input = noise (c.fileChannels, frames, 7u + (unsigned) c.fileChannels, 0.25f);

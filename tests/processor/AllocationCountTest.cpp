@@ -7,15 +7,16 @@
 #include <new>
 
 // Every heap allocation of the process goes through these, so a block that allocates anything,
-// directly or inside JUCE or the standard library, is counted.
+// directly or inside JUCE or the standard library, is counted. Only the thread that processes
+// counts: a SOFA load on its own thread allocates, as it may.
 namespace
 {
-std::atomic<bool> counting { false };
+thread_local bool counting = false;
 std::atomic<long> allocations { 0 };
 
 void* allocate (std::size_t size)
 {
-    if (counting.load (std::memory_order_relaxed))
+    if (counting)
         allocations.fetch_add (1, std::memory_order_relaxed);
     if (void* p = std::malloc (size == 0 ? 1 : size))
         return p;
@@ -30,6 +31,7 @@ void operator delete[] (void* p) noexcept { std::free (p); }
 void operator delete (void* p, std::size_t) noexcept { std::free (p); }
 void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
+using namespace orvalune;
 using namespace orvalune::test;
 
 namespace
@@ -59,11 +61,11 @@ TEST (RealTime, ProcessBlockNeverAllocatesAfterTheFirstBlock)
         [&] { processor->setInputConfiguration (4); },
         [&] { processor->setChannelSolo (1, true, true); },
         [&] { processor->clearSolo(); },
-        [&] { processor->setLfeFilterType (1); },
+        [&] { processor->setLfeLowpass (LfeLowpassMode::on); },
         [&] { processor->setInputConfiguration (28); },
-        [&] { processor->setDefaultFilterType (0); processor->updateFilterBank(); },
-        [&] { processor->setLfeFilterType (0); },
-        [&] { processor->setDefaultFilterType (1); processor->updateFilterBank(); },
+        [&] { processor->setBuiltinVariant (BuiltinVariant::mirrorExact); processor->updateFilterBank(); },
+        [&] { processor->setLfeLowpass (LfeLowpassMode::off); },
+        [&] { processor->setBuiltinVariant (BuiltinVariant::measured); processor->updateFilterBank(); },
         [&] { processor->getGainParameter().setValueNotifyingHost (0.3f); },
         [&] { processor->setInputConfiguration (-1); },
         [&] { processor->prepareToPlay (96000.0, 512); },
@@ -84,6 +86,35 @@ TEST (RealTime, ProcessBlockNeverAllocatesAfterTheFirstBlock)
                 EXPECT_EQ (allocationsDuring (*processor, hostBlock, repeat == 1), 0)
                     << "block size " << blockSize << ", change " << i;
             }
+        }
+    }
+}
+
+// A load read and built in the background lands while blocks are processed: taking the new
+// filters over allocates nothing on the audio thread, and freeing the old ones happens elsewhere.
+TEST (RealTime, ABackgroundLoadLandingWhileBlocksRunAllocatesNothingOnTheAudioThread)
+{
+    auto processor = makeProcessor (12, 2);
+    const auto source = noise (12, 512, 5);
+    juce::AudioBuffer<float> block (12, 512);
+
+    for (const juce::String& path : { ku100SofaPath(), juce::String ("/nowhere/missing.sofa"), ku100SofaPath() })
+    {
+        processor->loadSofaFileInBackground (path);
+        const auto landed = [&] {
+            const auto status = processor->getSettings().measuredSet.status;
+            return status == MeasuredSetState::Status::loaded || status == MeasuredSetState::Status::refused;
+        };
+        for (int b = 0; b < 20000 && ! landed(); ++b)
+        {
+            block.makeCopyOf (source, true);
+            ASSERT_EQ (allocationsDuring (*processor, block, false), 0) << path;
+        }
+        ASSERT_TRUE (landed()) << path;
+        for (int b = 0; b < 3; ++b)
+        {
+            block.makeCopyOf (source, true);
+            ASSERT_EQ (allocationsDuring (*processor, block, false), 0) << path;
         }
     }
 }

@@ -407,7 +407,7 @@ TEST (ProcessorLfe, LowPassesTheLfeChannelBeforePanning)
     constexpr int block = 512, length = 8 * block, lfe = 3;
     auto filtering = makeProcessor (6);
     auto plain = makeProcessor (6);
-    filtering->setLfeFilterType (1);
+    filtering->setLfeLowpass (LfeLowpassMode::on);
 
     auto input = silence (6, length);
     const auto source = noise (1, length, 13);
@@ -426,7 +426,7 @@ TEST (ProcessorLfe, LowPassesTheLfeChannelBeforePanning)
     const auto a = processInBlocks (*filtering, input, block);
     const auto b = processInBlocks (*plain, expected, block);
     EXPECT_LT (maxDifference (a, b, 2), 1.0e-6f);
-    EXPECT_EQ (filtering->getSettings().lfeFilterType, 1);
+    EXPECT_EQ (filtering->getSettings().lfeLowpass, LfeLowpassMode::on);
 }
 
 // NaN or infinity in one block must not leave the filter states, glides or delay lines broken.
@@ -436,7 +436,7 @@ TEST (ProcessorRobustness, ANonFiniteBlockComesOutSilentAndTheNextOnesAreFinite)
                        -std::numeric_limits<float>::infinity() })
     {
         auto processor = makeProcessor (6);
-        processor->setLfeFilterType (1);
+        processor->setLfeLowpass (LfeLowpassMode::on);
         processInBlocks (*processor, noise (6, 4096, 14), 512);
 
         auto poisoned = noise (6, 512, 15);
@@ -455,5 +455,5 @@ TEST (ProcessorRobustness, ANonFiniteBlockComesOutSilentAndTheNextOnesAreFinite)
 
     auto processor = makeProcessor (2);
     processor->getGainParameter().setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FLOAT_EQ (processor->getParameter (0), 0.9f);
+    EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.9f);
 }

@@ -33,10 +33,10 @@ juce::String xmlOf (OrvaluneAudioProcessor& processor)
     return juce::String::fromUTF8 (static_cast<const char*> (blob.getData()) + 8, (int) blob.getSize() - 9);
 }
 
-bool sameSettings (const OrvaluneAudioProcessor::Settings& a, const OrvaluneAudioProcessor::Settings& b)
+bool sameSettings (const orvalune::ProcessorSettings& a, const orvalune::ProcessorSettings& b)
 {
-    return a.inputConfigID == b.inputConfigID && a.lfeFilterType == b.lfeFilterType && a.sofaPath == b.sofaPath
-           && a.idxHrirType == b.idxHrirType && a.idxDefaultFilterType == b.idxDefaultFilterType
+    return a.inputConfigID == b.inputConfigID && a.lfeLowpass == b.lfeLowpass && a.sofaPath == b.sofaPath
+           && a.hrirSource == b.hrirSource && a.builtinVariant == b.builtinVariant
            && a.soloActive == b.soloActive;
 }
 } // namespace
@@ -58,15 +58,41 @@ TEST (ProcessorState, ANewInstanceWritesTheDocumentByteForByte)
     EXPECT_EQ (std::string (static_cast<const char*> (blob.getData()), blob.getSize()), expected);
 }
 
+// Sessions saved by earlier versions: restored and saved again, each comes back byte for byte,
+// odd values such as a low-pass mode of 2 included.
+TEST (ProcessorState, SavedSessionsComeBackByteForByte)
+{
+    const auto seeds = juce::File (ORVALUNE_TEST_SOURCE_DIR).getChildFile ("tests/fuzz/state-seeds");
+    for (const char* name : { "new-instance", "automatic-2-channels", "automatic-6-channels", "automatic-12-channels",
+                              "automatic-24-channels", "configuration-29-lfe-gain", "missing-sofa-escaped",
+                              "measured-sofa" })
+    {
+        juce::MemoryBlock saved;
+        ASSERT_TRUE (seeds.getChildFile (juce::String (name) + ".blob").loadFileAsData (saved)) << name;
+        OrvaluneAudioProcessor processor (Host::other);
+        processor.setStateInformation (saved.getData(), (int) saved.getSize());
+        juce::MemoryBlock again;
+        processor.getStateInformation (again);
+        EXPECT_EQ (again, saved) << name;
+    }
+
+    auto processor = makeProcessor (6);
+    restore (*processor, "<Root><lfeFilterType>2</lfeFilterType><idxHrirType>5</idxHrirType>"
+                         "<idxDefaultFilterType>-3</idxDefaultFilterType></Root>");
+    EXPECT_EQ (xmlOf (*processor), "<Root><Gain>0.9</Gain><inputConfigID>4</inputConfigID><lfeFilterType>2</lfeFilterType>"
+                                   "<SofaPresetName></SofaPresetName><idxHrirType>5</idxHrirType>"
+                                   "<idxDefaultFilterType>-3</idxDefaultFilterType></Root>");
+}
+
 TEST (ProcessorState, RoundTripsEverySetting)
 {
     auto original = makeProcessor (24);
     original->setInputConfiguration (28);
-    original->setLfeFilterType (1);
-    original->setDefaultFilterType (0);
-    original->setHrirType (1);
+    original->setLfeLowpass (LfeLowpassMode::on);
+    original->setBuiltinVariant (BuiltinVariant::mirrorExact);
+    original->setHrirSource (HrirSource::sofa);
     original->setSofaFile ("/nowhere/missing.sofa");
-    original->setParameterNotifyingHost (0, 0.25f);
+    original->getGainParameter().setValueNotifyingHost (0.25f);
 
     juce::MemoryBlock blob;
     original->getStateInformation (blob);
@@ -76,8 +102,8 @@ TEST (ProcessorState, RoundTripsEverySetting)
     EXPECT_EQ (xmlOf (*copy), xmlOf (*original));
     EXPECT_EQ (copy->getSettings().inputConfigID, 28);
     EXPECT_EQ (copy->getSettings().sofaPath, "/nowhere/missing.sofa");
-    EXPECT_FALSE (copy->getSettings().sofaLoaded);
-    EXPECT_FLOAT_EQ (copy->getParameter (0), 0.25f);
+    EXPECT_FALSE (copy->getSettings().isSofaLoaded());
+    EXPECT_FLOAT_EQ (copy->getGainParameter().getValue(), 0.25f);
 }
 
 TEST (ProcessorState, ElementNamesIgnoreCaseAndOnlyTheGivenFieldsChange)
@@ -87,8 +113,8 @@ TEST (ProcessorState, ElementNamesIgnoreCaseAndOnlyTheGivenFieldsChange)
     processor->consumeDisplayUpdate();
 
     restore (*processor, "<Whatever><gain>0.5</gain></Whatever>");
-    EXPECT_FLOAT_EQ (processor->getParameter (0), 0.5f);
-    EXPECT_FLOAT_EQ (GainParameter::linearGainFor (processor->getParameter (0)), 0.01f); // -40 dB
+    EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.5f);
+    EXPECT_FLOAT_EQ (GainParameter::linearGainFor (processor->getGainParameter().getValue()), 0.01f); // -40 dB
     EXPECT_TRUE (sameSettings (processor->getSettings(), before));
     EXPECT_TRUE (processor->consumeDisplayUpdate());
 }
@@ -101,8 +127,8 @@ TEST (ProcessorState, ElementsApplyInDocumentOrder)
                          "<lfeFilterType>1</lfeFilterType><lfeFilterType>0</lfeFilterType></Root>");
     const auto s = processor->getSettings();
     EXPECT_EQ (s.inputConfigID, 21);
-    EXPECT_EQ (s.idxDefaultFilterType, 1);
-    EXPECT_EQ (s.lfeFilterType, 0);
+    EXPECT_EQ (s.builtinVariant, BuiltinVariant::measured);
+    EXPECT_EQ (s.lfeLowpass, LfeLowpassMode::off);
 }
 
 struct NumberCase
@@ -126,9 +152,9 @@ TEST_P (StateNumbers, ReadAsTheFieldExpects)
     const auto s = processor->getSettings();
     const juce::String name (element);
     const int actual = name == "inputConfigID" ? s.inputConfigID
-                     : name == "lfeFilterType" ? s.lfeFilterType
-                     : name == "idxHrirType"   ? s.idxHrirType
-                                               : s.idxDefaultFilterType;
+                     : name == "lfeFilterType" ? static_cast<int> (s.lfeLowpass)
+                     : name == "idxHrirType"   ? static_cast<int> (s.hrirSource)
+                                               : static_cast<int> (s.builtinVariant);
     EXPECT_EQ (actual, expected) << element << " " << text;
 }
 
@@ -158,11 +184,11 @@ TEST (ProcessorState, GainsThatWouldBreakTheOutputAreIgnored)
     {
         auto processor = makeProcessor (2);
         restore (*processor, juce::String ("<Root><Gain>") + text + "</Gain></Root>");
-        EXPECT_FLOAT_EQ (processor->getParameter (0), 0.9f) << text;
+        EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.9f) << text;
     }
     auto loud = makeProcessor (2);
     restore (*loud, "<Root><Gain>1.5</Gain></Root>"); // +60 dB: out of the slider's range, still kept
-    EXPECT_FLOAT_EQ (loud->getParameter (0), 1.5f);
+    EXPECT_FLOAT_EQ (loud->getGainParameter().getValue(), 1.5f);
 }
 
 TEST (ProcessorState, BlobsThatAreNotStateChangeNothing)
@@ -192,9 +218,9 @@ TEST (ProcessorParameter, TextIsTheNormalisedValue)
     OrvaluneAudioProcessor processor (Host::other);
     auto& gain = processor.getGainParameter();
     EXPECT_EQ (gain.getText (gain.getValue(), 100), "0.9");
-    processor.setParameter (0, 1.0f);
+    processor.getGainParameter().setValue (1.0f);
     EXPECT_EQ (gain.getText (gain.getValue(), 100), "1");
-    processor.setParameter (0, 0.25f);
+    processor.getGainParameter().setValue (0.25f);
     EXPECT_EQ (gain.getText (gain.getValue(), 100), "0.25");
     EXPECT_EQ (gain.getName (100), "Gain");
     EXPECT_FLOAT_EQ (gain.getDefaultValue(), 0.9f);
@@ -223,12 +249,12 @@ TEST (ProcessorState, MalformedTextIsRefusedBeforeParsing)
         out.flush();
         processor->setStateInformation (blob.getData(), (int) blob.getSize());
         EXPECT_TRUE (sameSettings (processor->getSettings(), before)) << text;
-        EXPECT_FLOAT_EQ (processor->getParameter (0), 0.9f) << text;
+        EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.9f) << text;
         EXPECT_FALSE (processor->consumeDisplayUpdate()) << text;
     }
 
     // A declaration before the document is still accepted, as JUCE's own wrapper writes one.
     auto processor = makeProcessor (6);
     restore (*processor, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root><Gain>0.5</Gain></Root>");
-    EXPECT_FLOAT_EQ (processor->getParameter (0), 0.5f);
+    EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.5f);
 }

@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
 #include <thread>
 
+using namespace orvalune;
 using namespace orvalune::test;
 
 // Settings change on another thread while blocks are processed. Under ThreadSanitizer this
@@ -25,8 +27,8 @@ TEST (Threading, SettingsChangeWhileBlocksAreProcessed)
                 case 2: processor->clearSolo(); break;
                 case 3: processor->updateFilterBank(); break;
                 case 4: processor->getGainParameter().setValueNotifyingHost ((float) (random() % 100) / 100.0f); break;
-                case 5: processor->setLfeFilterType ((int) (random() % 2)); break;
-                case 6: processor->setDefaultFilterType ((int) (random() % 2)); processor->updateFilterBank(); break;
+                case 5: processor->setLfeLowpass (static_cast<LfeLowpassMode> ((int) (random() % 2))); break;
+                case 6: processor->setBuiltinVariant (static_cast<BuiltinVariant> ((int) (random() % 2))); processor->updateFilterBank(); break;
                 default: processor->getSettings(); processor->getChannelActivity ((int) (random() % 24)); break;
             }
         }
@@ -49,4 +51,49 @@ TEST (Threading, SettingsChangeWhileBlocksAreProcessed)
 
     running = false;
     settingsThread.join();
+}
+
+// SOFA loads in the background, synchronous loads and filter-bank updates race each other and
+// the audio thread; the processor is destroyed with a load possibly still running.
+TEST (Threading, SofaLoadsRaceEachOtherAndTheAudioThread)
+{
+    auto processor = makeProcessor (12, 2);
+    std::atomic<bool> running { true };
+    const juce::String missing = "/nowhere/missing.sofa";
+
+    std::thread backgroundLoads ([&] {
+        for (int i = 0; running.load(); ++i)
+        {
+            processor->loadSofaFileInBackground (i % 3 == 2 ? missing : ku100SofaPath());
+            std::this_thread::sleep_for (std::chrono::milliseconds (7));
+        }
+    });
+    std::thread otherChanges ([&] {
+        for (int i = 0; running.load(); ++i)
+        {
+            if (i % 2 == 0)
+                processor->setSofaFile (i % 4 == 0 ? ku100SofaPath() : missing);
+            processor->setHrirSource (i % 3 == 0 ? HrirSource::builtin : HrirSource::sofa);
+            processor->updateFilterBank();
+            processor->getSettings();
+        }
+    });
+
+    const auto source = noise (12, 512, 4);
+    juce::AudioBuffer<float> block (12, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 300; ++b)
+    {
+        for (int c = 0; c < 12; ++c)
+            block.copyFrom (c, 0, source, c, 0, 512);
+        processor->processBlock (block, midi);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (block.getSample (0, i)) && std::isfinite (block.getSample (1, i)));
+    }
+
+    running = false;
+    backgroundLoads.join();
+    otherChanges.join();
+    processor->loadSofaFileInBackground (ku100SofaPath());
+    processor.reset();
 }

@@ -7,6 +7,7 @@
 #include <cstdlib>
 #include <thread>
 
+using namespace orvalune;
 using namespace orvalune::test;
 
 namespace
@@ -58,7 +59,7 @@ TEST (Stress, SettingsStateAndFilesChangeFromManyThreadsWhileAudioRuns)
             case 0: processor->setInputConfiguration ((int) (r() % 32) - 1); break;
             case 1: processor->setChannelSolo ((int) (r() % 24), r() % 2 == 0, r() % 2 == 0); break;
             case 2: processor->clearSolo(); break;
-            default: processor->setLfeFilterType ((int) (r() % 2)); break;
+            default: processor->setLfeLowpass (static_cast<LfeLowpassMode> ((int) (r() % 2))); break;
         }
     }));
     threads.push_back (storm (2, [&] (std::mt19937& r) {
@@ -66,8 +67,8 @@ TEST (Stress, SettingsStateAndFilesChangeFromManyThreadsWhileAudioRuns)
         {
             case 0: processor->setSofaFile (r() % 3 == 0 ? refusedSofa : validSofa); break;
             case 1: processor->setSofaFile (""); break;
-            case 2: processor->setHrirType ((int) (r() % 2)); processor->updateFilterBank(); break;
-            default: processor->setDefaultFilterType ((int) (r() % 3) - 1); processor->updateFilterBank(); break;
+            case 2: processor->setHrirSource (static_cast<HrirSource> ((int) (r() % 2))); processor->updateFilterBank(); break;
+            default: processor->setBuiltinVariant (static_cast<BuiltinVariant> ((int) (r() % 3) - 1)); processor->updateFilterBank(); break;
         }
     }));
     threads.push_back (storm (3, [&] (std::mt19937& r) {

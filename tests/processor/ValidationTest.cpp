@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+using namespace orvalune;
 using namespace orvalune::test;
 
 namespace
@@ -46,7 +47,7 @@ TEST_P (Validation, EveryBlockSizeBypassAndStateRoundTrip)
     const auto [inputs, outputs, sampleRate] = GetParam();
     auto processor = makeProcessor (inputs, outputs, Host::other, true, sampleRate);
     ASSERT_NE (processor, nullptr);
-    processor->setLfeFilterType (1);
+    processor->setLfeLowpass (LfeLowpassMode::on);
 
     juce::MidiBuffer midi;
     const auto source = noise (std::max (inputs, outputs), 16384, 1);

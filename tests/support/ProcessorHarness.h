@@ -26,6 +26,12 @@ inline std::unique_ptr<OrvaluneAudioProcessor> makeProcessor (int inputs, int ou
     return processor;
 }
 
+// The Neumann KU 100 set the project ships, as a SOFA file.
+inline juce::String ku100SofaPath()
+{
+    return juce::File (ORVALUNE_TEST_SOURCE_DIR).getChildFile ("resources/hrir/HRIR_L2354.sofa").getFullPathName();
+}
+
 inline juce::AudioBuffer<float> noise (int channels, int samples, unsigned seed, float peak = 0.5f)
 {
     juce::AudioBuffer<float> buffer (channels, samples);
