@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ExitCode.h"
+#include "dsp/Partitioning.h"
 
 #include <optional>
 #include <vector>
@@ -48,7 +49,7 @@ public:
 
     static constexpr float minGainDecibels = -90.0f;
     static constexpr float maxGainDecibels = 10.0f;
-    static constexpr int maxBlockSize = 8192;
+    static constexpr int maxBlockSize = orvalune::maxBlockSize;
 
     explicit CommandLine (const juce::StringArray& arguments);
 

@@ -98,53 +98,39 @@ void SettingsExchange::applySolo (bool anySolo) noexcept
     shared.soloChanged = true;
 }
 
-bool SettingsExchange::setLfeLowpass (LfeLowpassMode mode)
+template <typename Value>
+bool SettingsExchange::change (Value ProcessorSettings::*field, const Value& value, bool Shared::*request)
 {
     {
         const juce::SpinLock::ScopedLockType scoped (lock);
-        if (mode == shared.lfeLowpass)
+        if (shared.*field == value)
             return false;
-        shared.lfeLowpass = mode;
-        shared.lfeChanged = true;
+        shared.*field = value;
+        if (request != nullptr)
+            shared.*request = true;
     }
     markChanged();
     return true;
+}
+
+bool SettingsExchange::setLfeLowpass (LfeLowpassMode mode)
+{
+    return change (&ProcessorSettings::lfeLowpass, mode, &Shared::lfeChanged);
 }
 
 bool SettingsExchange::setHrirSource (HrirSource source)
 {
-    {
-        const juce::SpinLock::ScopedLockType scoped (lock);
-        if (source == shared.hrirSource)
-            return false;
-        shared.hrirSource = source;
-    }
-    markChanged();
-    return true;
+    return change (&ProcessorSettings::hrirSource, source);
 }
 
 bool SettingsExchange::setBuiltinVariant (BuiltinVariant variant)
 {
-    {
-        const juce::SpinLock::ScopedLockType scoped (lock);
-        if (variant == shared.builtinVariant)
-            return false;
-        shared.builtinVariant = variant;
-    }
-    markChanged();
-    return true;
+    return change (&ProcessorSettings::builtinVariant, variant);
 }
 
 bool SettingsExchange::setSofaPath (const juce::String& path)
 {
-    {
-        const juce::SpinLock::ScopedLockType scoped (lock);
-        if (path == shared.sofaPath)
-            return false;
-        shared.sofaPath = path;
-    }
-    markChanged();
-    return true;
+    return change (&ProcessorSettings::sofaPath, path);
 }
 
 void SettingsExchange::setMeasuredSet (const MeasuredSetState& state)

@@ -113,6 +113,9 @@ private:
         bool soloChanged = false;
     };
 
+    // Sets one field, and the audio thread's request flag with it, when the value is new.
+    template <typename Value>
+    bool change (Value ProcessorSettings::*field, const Value& value, bool Shared::*request = nullptr);
     void applyInputConfiguration (int id) noexcept;
     void applySolo (bool anySolo) noexcept;
 
