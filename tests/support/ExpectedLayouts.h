@@ -1,6 +1,7 @@
 #pragma once
 
 #include <cstdlib>
+#include <ostream>
 #include <sstream>
 #include <string>
 #include <vector>
@@ -19,6 +20,12 @@ struct ExpectedLayout
     std::vector<int> lfeChannels;
     const char* directions;
 };
+
+// Names a row in test output (instead of a dump of its bytes).
+inline void PrintTo (const ExpectedLayout& layout, std::ostream* os)
+{
+    *os << layout.id << " \"" << layout.name << "\"";
+}
 
 struct ExpectedChannel
 {
