@@ -554,11 +554,12 @@ const std::vector<AcceptanceCase> acceptanceCases {
       false,
       "Data.IR is not measurements (M) x 2 ears x samples (N)" },
     { "IrSamplesFirst", { { irDeclaration, "\tdouble Data.IR(N, R, M) ;" } }, false },
+    // Each dimension of Data.IR wrong on its own, the others as they should be.
     { "IrThreeReceivers",
       { { "\tR = 2 ;", "\tR = 2 ;\n\tR3 = 3 ;" }, { irDeclaration, "\tdouble Data.IR(M, R3, N) ;" },
         { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (3 * 3 * 16, 0.1)) + " ;" } },
-      false },
-    // Each dimension of Data.IR wrong on its own, the others as they should be.
+      false,
+      "Data.IR is not measurements (M) x 2 ears x samples (N)" },
     { "IrOnAnotherMeasurementDimension",
       { { "\tM = 3 ;", "\tM = 3 ;\n\tK = 4 ;" }, { irDeclaration, "\tdouble Data.IR(K, R, N) ;" },
         { baseIrLine, " Data.IR = " + cdlList (std::vector<double> (4 * 2 * 16, 0.1)) + " ;" } },
