@@ -1,81 +1,42 @@
 #include "layouts/SpeakerLayout.h"
+#include "support/ExpectedLayouts.h"
 
 #include <gtest/gtest.h>
 
-#include <cstring>
-#include <sstream>
 #include <string>
 
 using orvalune::SpeakerLayout;
+using orvalune::test::expectedLayouts;
+using orvalune::test::parseDirections;
 
-// Each layout's name lists its channel labels in order: their count must match the channel
-// count, the LFE indices must point at the "Lfe" labels, and every label's direction must be
-// the one its role implies. This cross-checks the hand-written table against itself.
-TEST (SpeakerLayoutTable, NamesChannelCountsAndLfeChannelsAgree)
+// Every configuration against its definition, written out independently of the code's table:
+// name, channel count, LFE channels and the direction of every channel. Entries past the
+// channel count must have elevation 0, since a configuration change copies all of them.
+TEST (SpeakerLayoutTable, EveryConfigurationMatchesItsDefinition)
 {
-    for (int id = 0; id < SpeakerLayout::count; ++id)
+    ASSERT_EQ ((int) expectedLayouts().size(), SpeakerLayout::count);
+    for (const auto& expected : expectedLayouts())
     {
-        const auto& layout = SpeakerLayout::get (id);
-        std::string name (layout.name);
-        std::vector<std::string> labels;
-        const auto dash = name.find (" - ");
-        if (dash == std::string::npos)
-            labels.assign ((size_t) layout.numChannels, "");
-        else
-        {
-            std::istringstream words (name.substr (dash + 3));
-            for (std::string label; words >> label;)
-                labels.push_back (label);
-        }
-        ASSERT_EQ ((int) labels.size(), layout.numChannels) << layout.name;
+        SCOPED_TRACE (std::to_string (expected.id) + " " + expected.name);
+        const auto& layout = SpeakerLayout::get (expected.id);
+        EXPECT_STREQ (layout.name, expected.name);
+        EXPECT_EQ (layout.numChannels, expected.numChannels);
 
-        for (int c = 0; c < layout.numChannels; ++c)
-        {
-            const auto& label = labels[(size_t) c];
-            const bool isLfe = label.rfind ("Lfe", 0) == 0;
-            EXPECT_EQ (isLfe, c == layout.lfeChannel1 || c == layout.lfeChannel2) << layout.name << " channel " << c;
-            const float el = layout.elevation[c];
-            if (isLfe)
-                EXPECT_EQ (el, -15.0f);
-            else if (label == "VoG")
-                EXPECT_EQ (el, 90.0f);
-            else if (label[0] == 'T')
-                EXPECT_EQ (el, 45.0f) << layout.name << " " << label;
-            else if (label[0] == 'B')
-                EXPECT_EQ (el, -25.0f) << layout.name << " " << label;
-            else
-                EXPECT_EQ (el, 0.0f) << layout.name << " " << label;
+        const auto& lfe = expected.lfeChannels;
+        EXPECT_EQ (layout.lfeChannel1, lfe.size() > 0 ? lfe[0] : SpeakerLayout::noLfe);
+        EXPECT_EQ (layout.lfeChannel2, lfe.size() > 1 ? lfe[1] : SpeakerLayout::noLfe);
 
-            const float az = layout.azimuth[c];
-            if (label == "C" || label == "Tc" || label == "Bc" || label == "VoG")
-                EXPECT_EQ (az, 0.0f) << layout.name << " " << label;
-            else if (label.find ("cs") != std::string::npos || label == "Cs")
-                EXPECT_EQ (az, 180.0f) << layout.name << " " << label;
-            else if (! isLfe && ! label.empty())
-            {
-                const bool left = label == "L" || label == "Lc" || label[label.size() - 1] == 'l' || label == "Ls"
-                                  || label == "Tls" || label == "Tl" || label == "Bl";
-                EXPECT_EQ (left, az < 0.0f) << layout.name << " " << label;
-            }
+        const auto channels = parseDirections (expected.directions);
+        ASSERT_EQ ((int) channels.size(), expected.numChannels) << "the expected row itself";
+        for (int c = 0; c < expected.numChannels; ++c)
+        {
+            const auto& channel = channels[(size_t) c];
+            EXPECT_EQ (layout.azimuth[c], (float) channel.azimuth) << "channel " << c << " " << channel.label;
+            EXPECT_EQ (layout.elevation[c], (float) channel.elevation) << "channel " << c << " " << channel.label;
         }
-        for (int c = layout.numChannels; c < SpeakerLayout::maxChannels; ++c)
-            EXPECT_EQ (layout.elevation[c], 0.0f);
+        for (int c = expected.numChannels; c < SpeakerLayout::maxChannels; ++c)
+            EXPECT_EQ (layout.elevation[c], 0.0f) << "channel " << c;
     }
-}
-
-TEST (SpeakerLayoutTable, SurroundAnglesDifferByFormat)
-{
-    const struct
-    {
-        int id;
-        int channel;
-        float azimuth;
-    } cases[] = {
-        { 4, 4, -120 }, { 17, 5, 120 }, { 20, 8, -120 }, { 23, 4, -135 }, { 8, 4, -135 },
-        { 2, 0, -45 },  { 12, 1, 45 },  { 27, 0, -60 },  { 27, 6, -30 },  { 29, 3, 30 },
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (SpeakerLayout::get (c.id).azimuth[c.channel], c.azimuth) << c.id << " " << c.channel;
 }
 
 TEST (SpeakerLayoutTable, OutOfRangeIdsGiveMono)
