@@ -22,7 +22,7 @@ namespace
 // The panner weights glide to a new direction within about 2300 samples; the impulses come after.
 constexpr int settleSamples = 4096;
 // The engine's latency plus one 512-tap response: each impulse's output is over before the next.
-constexpr int impulseSpacing = OrvaluneAudioProcessor::latencySamples + builtin::tapsPerRow;
+constexpr int impulseSpacing = orvalune::engineLatency + builtin::tapsPerRow;
 constexpr int blockSize = 512;
 // A level difference between the ears that no loudspeaker straight ahead or behind reaches.
 constexpr double clearlyLouderDb = 3.0;
@@ -45,7 +45,7 @@ EarSignals expectedOutput (const ExpectedChannel& channel, const float* table, f
         signal.assign ((size_t) impulseSpacing, 0.0f);
         for (int g = 0; g < grid::numDirections; ++g)
             for (int tap = 0; tap < builtin::tapsPerRow; ++tap)
-                signal[(size_t) (OrvaluneAudioProcessor::latencySamples + tap)]
+                signal[(size_t) (orvalune::engineLatency + tap)]
                     += gain * weights[(size_t) g] * table[builtin::rowOffset (e, g) + tap];
     }
     return expected;
@@ -98,22 +98,21 @@ TEST_P (SpeakerDirection, EveryChannelIsRenderedAtItsTableDirection)
     const auto channels = parseDirections (layout.directions);
     ASSERT_EQ ((int) channels.size(), layout.numChannels);
 
-    auto processor = makeProcessor (OrvaluneAudioProcessor::maxInputChannels);
+    auto processor = makeProcessor (orvalune::maxInputChannels);
     ASSERT_NE (processor, nullptr);
     processor->setInputConfiguration (layout.id);
     const auto settings = processor->getSettings();
     ASSERT_EQ (settings.inputConfigID, layout.id);
-    ASSERT_EQ (settings.idxHrirType, 0);
+    ASSERT_EQ (settings.hrirSource, HrirSource::builtin);
 
-    juce::AudioBuffer<float> input (OrvaluneAudioProcessor::maxInputChannels,
+    juce::AudioBuffer<float> input (orvalune::maxInputChannels,
                                     settleSamples + impulseSpacing * layout.numChannels);
     input.clear();
     for (int c = 0; c < layout.numChannels; ++c)
         input.setSample (c, settleSamples + c * impulseSpacing, 1.0f);
     const auto output = processInBlocks (*processor, input, blockSize);
 
-    const float* table = builtin::tableFor (settings.currentSampleRate,
-                                            static_cast<BuiltinVariant> (settings.idxDefaultFilterType));
+    const float* table = builtin::tableFor (settings.sampleRate, settings.builtinVariant);
     ASSERT_NE (table, nullptr);
     const float gain = GainParameter::linearGainFor (GainParameter::defaultValue);
 
