@@ -38,11 +38,10 @@ SplitSpectrum splitView (std::vector<float>& store) noexcept
 }
 } // namespace
 
-BinauralConvolver::BinauralConvolver()
+BinauralConvolver::BinauralConvolver (Fft::Library library)
     : inputBuffers ((size_t) grid::numDirections * partition::fftSize, 0.0f),
-      audioBins ((size_t) partition::numBins),
-      forwardPlan (kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr)),
-      filterSets (FilterBankBuilder().buildBuiltin())
+      fft (Fft::create (partition::fftSize, library)),
+      filterSets (FilterBankBuilder (library).buildBuiltin())
 {
     for (int e = 0; e < ear::count; ++e)
     {
@@ -52,10 +51,7 @@ BinauralConvolver::BinauralConvolver()
     }
 }
 
-BinauralConvolver::~BinauralConvolver()
-{
-    kiss_fftr_free (forwardPlan);
-}
+BinauralConvolver::~BinauralConvolver() = default;
 
 //==============================================================================
 void BinauralConvolver::markDirectionActive (int direction) noexcept
@@ -180,13 +176,13 @@ void BinauralConvolver::transformInputs (FilterSet& set, int slot) noexcept
     {
         const int a = activeDirections[(size_t) k];
         const int b = activeDirections[(size_t) k + 1];
-        pairedFft.forward (input (a), input (b), set.delayLine (a, slot), set.delayLine (b, slot));
+        fft->forwardPair (input (a), input (b), set.delayLine (a, slot), set.delayLine (b, slot));
     }
 
     if (k < numActiveDirections)
     {
         const int d = activeDirections[(size_t) k];
-        forwardTransform (forwardPlan, input (d), set.delayLine (d, slot), audioBins.data());
+        fft->forward (input (d), set.delayLine (d, slot));
     }
 }
 
@@ -216,8 +212,8 @@ void BinauralConvolver::convolve (FilterSet& set, int newestSlot, int numPartiti
 
 void BinauralConvolver::inverseTransform() noexcept
 {
-    pairedFft.inverse (splitView (accumulator[ear::left]), splitView (accumulator[ear::right]),
-                       stepOutput[ear::left].data(), stepOutput[ear::right].data());
+    fft->inversePair (splitView (accumulator[ear::left]), splitView (accumulator[ear::right]),
+                      stepOutput[ear::left].data(), stepOutput[ear::right].data());
 }
 
 void BinauralConvolver::addStepToRing (float gainAtStart, float gainSlope) noexcept
