@@ -3,6 +3,7 @@
 #include "dsp/SplitSpectrum.h"
 
 #include <memory>
+#include <vector>
 
 namespace orvalune
 {
@@ -45,14 +46,27 @@ public:
     // and Nyquist bins are taken as zero, as a real signal has none. The spectrum is left as it was.
     virtual void inverse (SplitSpectrum spectrum, float* signal) noexcept = 0;
 
-    // Two transforms at once, for libraries that do a pair for less than twice one.
-    virtual void forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept;
-    virtual void inversePair (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept;
+    // Two transforms done as one complex transform: the pair goes in as the real and the
+    // imaginary part, and the conjugate symmetry of real spectra separates the result. Both
+    // libraries do a complex transform of the engine's size for less than two real ones.
+    void forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept;
+    void inversePair (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept;
 
 protected:
-    explicit Fft (int transformSize) : size (transformSize) {}
+    explicit Fft (int transformSize);
+
+    enum class Direction
+    {
+        forward,
+        inverse
+    };
+
+    // The unnormalised complex transform of re + i im (size values each) into outRe + i outIm.
+    virtual void transformComplex (Direction direction, const float* re, const float* im, float* outRe, float* outIm) noexcept = 0;
 
 private:
     const int size;
+    std::vector<float> pairRe; // the full spectrum of a pair, size values each
+    std::vector<float> pairIm;
 };
 } // namespace orvalune

@@ -25,9 +25,13 @@ FftwRealFft::FftwRealFft (int size)
     const std::lock_guard<std::mutex> lock (plannerMutex());
     samples = fftwf_alloc_real ((size_t) size);
     bins = fftwf_alloc_complex ((size_t) getNumBins());
+    packed = fftwf_alloc_complex ((size_t) size);
+    transformed = fftwf_alloc_complex ((size_t) size);
     forwardPlan = fftwf_plan_dft_r2c_1d (size, samples, bins, FFTW_ESTIMATE);
     // A complex-to-real transform may overwrite its input; here that is the scratch bins.
     inversePlan = fftwf_plan_dft_c2r_1d (size, bins, samples, FFTW_ESTIMATE);
+    complexForwardPlan = fftwf_plan_dft_1d (size, packed, transformed, FFTW_FORWARD, FFTW_ESTIMATE);
+    complexInversePlan = fftwf_plan_dft_1d (size, packed, transformed, FFTW_BACKWARD, FFTW_ESTIMATE);
 }
 
 FftwRealFft::~FftwRealFft()
@@ -35,8 +39,12 @@ FftwRealFft::~FftwRealFft()
     const std::lock_guard<std::mutex> lock (plannerMutex());
     fftwf_destroy_plan (forwardPlan);
     fftwf_destroy_plan (inversePlan);
+    fftwf_destroy_plan (complexForwardPlan);
+    fftwf_destroy_plan (complexInversePlan);
     fftwf_free (samples);
     fftwf_free (bins);
+    fftwf_free (packed);
+    fftwf_free (transformed);
 }
 
 void FftwRealFft::forward (const float* signal, SplitSpectrum spectrum) noexcept
@@ -84,5 +92,26 @@ void FftwRealFft::inverse (SplitSpectrum spectrum, float* signal) noexcept
 
     fftwf_execute_dft_c2r (inversePlan, bins, samples);
     std::copy (samples, samples + getSize(), signal);
+}
+
+void FftwRealFft::transformComplex (Direction direction, const float* __restrict re, const float* __restrict im,
+                                    float* __restrict outRe, float* __restrict outIm) noexcept
+{
+    const int size = getSize();
+    float* const __restrict z = packed[0];
+    for (int n = 0; n < size; ++n)
+    {
+        z[2 * n] = re[n];
+        z[2 * n + 1] = im[n];
+    }
+
+    fftwf_execute (direction == Direction::forward ? complexForwardPlan : complexInversePlan);
+
+    const float* const __restrict t = transformed[0];
+    for (int n = 0; n < size; ++n)
+    {
+        outRe[n] = t[2 * n];
+        outIm[n] = t[2 * n + 1];
+    }
 }
 } // namespace orvalune

@@ -9,10 +9,7 @@
 
 namespace orvalune
 {
-// KissFFT's transforms. A pair of real transforms is done as one complex transform, with the
-// pair going in as the real and the imaginary part and the conjugate symmetry of real spectra
-// separating the result: the library's complex transform costs less than two of its real ones,
-// in both directions.
+// KissFFT's transforms.
 class KissRealFft : public Fft
 {
 public:
@@ -21,13 +18,11 @@ public:
 
     void forward (const float* signal, SplitSpectrum spectrum) noexcept override;
     void inverse (SplitSpectrum spectrum, float* signal) noexcept override;
-    void forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept override;
-    void inversePair (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept override;
+
+protected:
+    void transformComplex (Direction direction, const float* re, const float* im, float* outRe, float* outIm) noexcept override;
 
 private:
-    // The complex transform of re + i im (size values each) into outRe + i outIm.
-    void runComplex (kiss_fft_cfg plan, const float* re, const float* im, float* outRe, float* outIm) noexcept;
-
     kiss_fftr_cfg realForwardPlan;
     kiss_fftr_cfg realInversePlan;
     kiss_fft_cfg complexForwardPlan;
@@ -35,7 +30,5 @@ private:
     std::vector<kiss_fft_cpx> bins;   // getNumBins() values, interleaved as the library stores them
     std::vector<float> packed;        // size complex values, interleaved
     std::vector<float> transformed;   // the library needs distinct input and output buffers
-    std::vector<float> spectrumRe;    // the full spectrum of a pair, size values each
-    std::vector<float> spectrumIm;
 };
 } // namespace orvalune
