@@ -16,7 +16,9 @@ constexpr float fadeSlope = 1.0f / (float) partition::length;
 // Both ears in one pass, so that each delay-line spectrum is read from memory once: with long
 // filters the step is bound by memory traffic, not arithmetic. Runs over the padded stride
 // rather than numBins so that the trip count suits the vectoriser; the padding only ever adds
-// zero products.
+// zero products. The portable build targets baseline x86-64; where the processor has AVX2 and
+// FMA a second copy of the loop, chosen once at load time, does twice the bins per instruction.
+__attribute__ ((target_clones ("arch=x86-64-v3", "default")))
 void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
                           float* __restrict rightRe, float* __restrict rightIm,
                           const float* __restrict xRe, const float* __restrict xIm,
