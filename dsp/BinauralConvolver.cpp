@@ -5,6 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+// The load-time choice between copies of a function runs before a sanitizer's runtime has
+// started, and crashes in its instrumentation: sanitized builds keep the baseline copy only.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define ORVALUNE_AVX2_COPY
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+  #define ORVALUNE_AVX2_COPY
+ #endif
+#endif
+#ifndef ORVALUNE_AVX2_COPY
+ #define ORVALUNE_AVX2_COPY __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#endif
+
 namespace orvalune
 {
 namespace
@@ -18,7 +31,7 @@ constexpr float fadeSlope = 1.0f / (float) partition::length;
 // rather than numBins so that the trip count suits the vectoriser; the padding only ever adds
 // zero products. The portable build targets baseline x86-64; where the processor has AVX2 and
 // FMA a second copy of the loop, chosen once at load time, does twice the bins per instruction.
-__attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+ORVALUNE_AVX2_COPY
 void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
                           float* __restrict rightRe, float* __restrict rightIm,
                           const float* __restrict xRe, const float* __restrict xIm,
