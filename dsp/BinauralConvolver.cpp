@@ -5,6 +5,19 @@
 #include <algorithm>
 #include <cstring>
 
+// The load-time choice between copies of a function runs before a sanitizer's runtime has
+// started, and crashes in its instrumentation: sanitized builds keep the baseline copy only.
+#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
+ #define ORVALUNE_AVX2_COPY
+#elif defined(__has_feature)
+ #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
+  #define ORVALUNE_AVX2_COPY
+ #endif
+#endif
+#ifndef ORVALUNE_AVX2_COPY
+ #define ORVALUNE_AVX2_COPY __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
+#endif
+
 namespace orvalune
 {
 namespace
@@ -16,7 +29,9 @@ constexpr float fadeSlope = 1.0f / (float) partition::length;
 // Both ears in one pass, so that each delay-line spectrum is read from memory once: with long
 // filters the step is bound by memory traffic, not arithmetic. Runs over the padded stride
 // rather than numBins so that the trip count suits the vectoriser; the padding only ever adds
-// zero products.
+// zero products. The portable build targets baseline x86-64; where the processor has AVX2 and
+// FMA a second copy of the loop, chosen once at load time, does twice the bins per instruction.
+ORVALUNE_AVX2_COPY
 void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
                           float* __restrict rightRe, float* __restrict rightIm,
                           const float* __restrict xRe, const float* __restrict xIm,
@@ -38,11 +53,10 @@ SplitSpectrum splitView (std::vector<float>& store) noexcept
 }
 } // namespace
 
-BinauralConvolver::BinauralConvolver()
+BinauralConvolver::BinauralConvolver (Fft::Library library)
     : inputBuffers ((size_t) grid::numDirections * partition::fftSize, 0.0f),
-      audioBins ((size_t) partition::numBins),
-      forwardPlan (kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr)),
-      filterSets (FilterBankBuilder().buildBuiltin())
+      fft (Fft::create (partition::fftSize, library)),
+      filterSets (FilterBankBuilder (library).buildBuiltin())
 {
     for (int e = 0; e < ear::count; ++e)
     {
@@ -52,10 +66,7 @@ BinauralConvolver::BinauralConvolver()
     }
 }
 
-BinauralConvolver::~BinauralConvolver()
-{
-    kiss_fftr_free (forwardPlan);
-}
+BinauralConvolver::~BinauralConvolver() = default;
 
 //==============================================================================
 void BinauralConvolver::markDirectionActive (int direction) noexcept
@@ -180,13 +191,13 @@ void BinauralConvolver::transformInputs (FilterSet& set, int slot) noexcept
     {
         const int a = activeDirections[(size_t) k];
         const int b = activeDirections[(size_t) k + 1];
-        pairedFft.forward (input (a), input (b), set.delayLine (a, slot), set.delayLine (b, slot));
+        fft->forwardPair (input (a), input (b), set.delayLine (a, slot), set.delayLine (b, slot));
     }
 
     if (k < numActiveDirections)
     {
         const int d = activeDirections[(size_t) k];
-        forwardTransform (forwardPlan, input (d), set.delayLine (d, slot), audioBins.data());
+        fft->forward (input (d), set.delayLine (d, slot));
     }
 }
 
@@ -216,8 +227,8 @@ void BinauralConvolver::convolve (FilterSet& set, int newestSlot, int numPartiti
 
 void BinauralConvolver::inverseTransform() noexcept
 {
-    pairedFft.inverse (splitView (accumulator[ear::left]), splitView (accumulator[ear::right]),
-                       stepOutput[ear::left].data(), stepOutput[ear::right].data());
+    fft->inversePair (splitView (accumulator[ear::left]), splitView (accumulator[ear::right]),
+                      stepOutput[ear::left].data(), stepOutput[ear::right].data());
 }
 
 void BinauralConvolver::addStepToRing (float gainAtStart, float gainSlope) noexcept

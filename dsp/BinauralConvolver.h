@@ -1,13 +1,12 @@
 #pragma once
 
+#include "dsp/Fft.h"
 #include "dsp/FilterSetExchange.h"
-#include "dsp/PairedRealFft.h"
 #include "dsp/Partitioning.h"
 #include "dsp/VirtualSpeakerGrid.h"
 
-#include <kissfft/kiss_fftr.h>
-
 #include <array>
+#include <memory>
 #include <vector>
 
 namespace orvalune
@@ -26,7 +25,7 @@ public:
     static constexpr int ringLength = maxBlockSize + partition::fftSize;
 
     // Starts on the filters of the default built-in table.
-    BinauralConvolver();
+    explicit BinauralConvolver (Fft::Library library = Fft::defaultLibrary());
     ~BinauralConvolver();
 
     BinauralConvolver (const BinauralConvolver&) = delete;
@@ -65,9 +64,7 @@ private:
     std::array<std::vector<float>, ear::count> stepOutput;  // [fftSize] per ear
     std::array<std::vector<float>, ear::count> ring;        // [ringLength] per ear
     std::array<std::vector<float>, ear::count> accumulator; // split spectrum per ear, 2 x binStride
-    std::vector<kiss_fft_cpx> audioBins;       // interleaved bins for the FFT library
-    kiss_fftr_cfg forwardPlan = nullptr;       // for the one direction left over when pairing
-    PairedRealFft pairedFft;                   // active directions two at a time, and both ears
+    std::unique_ptr<Fft> fft;                  // partition::fftSize points
     int partitionIndex = 0;
     int inputFill = 0;
     int readPosition = 0;

@@ -70,20 +70,16 @@ int onsetOf (const float* left, const float* right, int length) noexcept
 }
 } // namespace
 
-FilterBankBuilder::FilterBankBuilder()
-    : plan (kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr)),
+FilterBankBuilder::FilterBankBuilder (Fft::Library library)
+    : fft (Fft::create (partition::fftSize, library)),
       scratch ((size_t) partition::fftSize, 0.0f),
-      bins ((size_t) partition::numBins),
       workingTable ((size_t) builtin::tableSize, 0.0f)
 {
     if (const float* table = builtin::defaultTable())
         setWorkingTable (table);
 }
 
-FilterBankBuilder::~FilterBankBuilder()
-{
-    kiss_fftr_free (plan);
-}
+FilterBankBuilder::~FilterBankBuilder() = default;
 
 void FilterBankBuilder::setWorkingTable (const float* table)
 {
@@ -237,6 +233,6 @@ void FilterBankBuilder::fetchNearestHrir (const HrirSet& set, ResponsePair pair,
 void FilterBankBuilder::transformPartition (const float* taps, SplitSpectrum out) noexcept
 {
     std::copy (taps, taps + partition::length, scratch.begin());
-    forwardTransform (plan, scratch.data(), out, bins.data());
+    fft->forward (scratch.data(), out);
 }
 } // namespace orvalune

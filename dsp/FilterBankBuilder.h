@@ -1,10 +1,9 @@
 #pragma once
 
+#include "dsp/Fft.h"
 #include "dsp/FilterSet.h"
 #include "dsp/Partitioning.h"
 #include "dsp/VirtualSpeakerGrid.h"
-
-#include <kissfft/kiss_fftr.h>
 
 #include <array>
 #include <memory>
@@ -31,7 +30,7 @@ public:
     using ResponsePair = std::array<float*, ear::count>;
 
     // Starts with the default built-in table as its working table.
-    FilterBankBuilder();
+    explicit FilterBankBuilder (Fft::Library library = Fft::defaultLibrary());
     ~FilterBankBuilder();
 
     FilterBankBuilder (const FilterBankBuilder&) = delete;
@@ -61,9 +60,8 @@ public:
 private:
     void transformPartition (const float* taps, SplitSpectrum out) noexcept;
 
-    kiss_fftr_cfg plan = nullptr;
+    std::unique_ptr<Fft> fft;          // partition::fftSize points
     std::vector<float> scratch;        // [partition::fftSize]; the upper half stays zero
-    std::vector<kiss_fft_cpx> bins;    // [partition::numBins], interleaved as the FFT writes them
     std::vector<float> workingTable;   // [ear][direction][512]
 };
 } // namespace orvalune

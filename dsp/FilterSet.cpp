@@ -11,19 +11,6 @@ namespace
 constexpr size_t floatsPerSpectrum = 2 * (size_t) FilterSet::binStride;
 } // namespace
 
-// Everything downstream works on split spectra, whose padding bins are never written and so
-// stay zero.
-void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out, kiss_fft_cpx* bins) noexcept
-{
-    kiss_fftr (plan, input, bins);
-
-    for (int k = 0; k < partition::numBins; ++k)
-    {
-        out.re[k] = bins[k].r;
-        out.im[k] = bins[k].i;
-    }
-}
-
 FilterSet::FilterSet (int partitionCount)
     : numPartitions (std::max (1, partitionCount)),
       filters ((size_t) ear::count * grid::numDirections * (size_t) numPartitions * floatsPerSpectrum, 0.0f),

@@ -1,26 +1,13 @@
 #pragma once
 
 #include "dsp/Partitioning.h"
-
-#include <kissfft/kiss_fftr.h>
+#include "dsp/SplitSpectrum.h"
 
 #include <cstddef>
 #include <vector>
 
 namespace orvalune
 {
-// A complex spectrum of 513 bins stored as split real and imaginary parts, so that the
-// multiply-add loops over it vectorise.
-struct SplitSpectrum
-{
-    float* re;
-    float* im;
-};
-
-// The plan's real FFT of `input` as a split spectrum of partition::numBins bins, going through
-// `bins` (numBins values), because the library writes interleaved bins.
-void forwardTransform (kiss_fftr_cfg plan, const float* input, SplitSpectrum out, kiss_fft_cpx* bins) noexcept;
-
 // Everything the convolution holds whose size depends on the partition count:
 // the partition spectra of both ears for every direction, and the frequency-domain delay line
 // with one past input spectrum per direction and partition. A set is allocated and filled

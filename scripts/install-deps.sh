@@ -4,7 +4,7 @@ set -euo pipefail
 
 packages=(
     build-essential cmake pkg-config
-    juce-modules-source libkissfft-dev libnetcdf-dev netcdf-bin
+    juce-modules-source libkissfft-dev libfftw3-dev libnetcdf-dev netcdf-bin
     libgtest-dev libbenchmark-dev
     liblilv-dev lv2-dev lv2file
     libasound2-dev libfreetype-dev libfontconfig1-dev libflac-dev libjpeg-dev libpng-dev zlib1g-dev

@@ -410,6 +410,44 @@ INSTANTIATE_TEST_SUITE_P (FilterSetsAndBlockSizes,
                           });
 
 //==============================================================================
+TEST (BinauralConvolver, FftwAndKissFftRenderTheSameWithinRounding)
+{
+    if (! Fft::isAvailable (Fft::Library::fftw))
+        GTEST_SKIP() << "built without FFTW";
+
+    const std::vector<int> directions { 0, 30, 45, 61, 73 };
+    const int numPartitions = 3;
+    const int length = 3 * maxBlockSize;
+    const Responses responses = randomResponses (directions, numPartitions, 17u);
+    std::map<int, Signal> signals;
+    for (int d : directions)
+        signals[d] = noise (length, (unsigned) d + 5u, 0, length - 4 * L);
+    const Feeds feeds = feedsOn (signals);
+
+    std::array<Signal, ear::count> outputs[2];
+    for (auto library : { Fft::Library::fftw, Fft::Library::kissfft })
+    {
+        BinauralConvolver engine (library);
+        install (engine, responses, numPartitions);
+        Driver driver (engine, feeds, length);
+        driver.runToEnd (511);
+        for (int e = 0; e < ear::count; ++e)
+            outputs[(int) library][(size_t) e] = driver.output (e);
+    }
+
+    for (int e = 0; e < ear::count; ++e)
+    {
+        float peak = 0.0f;
+        for (float v : outputs[0][(size_t) e])
+            peak = std::max (peak, std::abs (v));
+        ASSERT_GT (peak, 1.0f);
+        for (int t = 0; t < length; ++t)
+            ASSERT_NEAR (outputs[0][(size_t) e][(size_t) t], outputs[1][(size_t) e][(size_t) t], 1.0e-5f * peak)
+                << "ear " << e << ", sample " << t;
+    }
+}
+
+//==============================================================================
 TEST (BinauralConvolver, StepRunsOnlyOnceAWholePartitionHasArrived)
 {
     // Dense responses, so that the first taps cannot be silent.

@@ -1,0 +1,117 @@
+#include "dsp/FftwRealFft.h"
+
+#include <algorithm>
+#include <mutex>
+
+namespace orvalune
+{
+namespace
+{
+std::mutex& plannerMutex()
+{
+    static std::mutex mutex;
+    return mutex;
+}
+
+bool alignedForPlan (const float* p) noexcept
+{
+    return fftwf_alignment_of (const_cast<float*> (p)) == 0;
+}
+} // namespace
+
+FftwRealFft::FftwRealFft (int size)
+    : Fft (size)
+{
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+    samples = fftwf_alloc_real ((size_t) size);
+    bins = fftwf_alloc_complex ((size_t) getNumBins());
+    packed = fftwf_alloc_complex ((size_t) size);
+    transformed = fftwf_alloc_complex ((size_t) size);
+    forwardPlan = fftwf_plan_dft_r2c_1d (size, samples, bins, FFTW_ESTIMATE);
+    // A complex-to-real transform may overwrite its input; here that is the scratch bins.
+    inversePlan = fftwf_plan_dft_c2r_1d (size, bins, samples, FFTW_ESTIMATE);
+    complexForwardPlan = fftwf_plan_dft_1d (size, packed, transformed, FFTW_FORWARD, FFTW_ESTIMATE);
+    complexInversePlan = fftwf_plan_dft_1d (size, packed, transformed, FFTW_BACKWARD, FFTW_ESTIMATE);
+}
+
+FftwRealFft::~FftwRealFft()
+{
+    const std::lock_guard<std::mutex> lock (plannerMutex());
+    fftwf_destroy_plan (forwardPlan);
+    fftwf_destroy_plan (inversePlan);
+    fftwf_destroy_plan (complexForwardPlan);
+    fftwf_destroy_plan (complexInversePlan);
+    fftwf_free (samples);
+    fftwf_free (bins);
+    fftwf_free (packed);
+    fftwf_free (transformed);
+}
+
+void FftwRealFft::forward (const float* signal, SplitSpectrum spectrum) noexcept
+{
+    if (alignedForPlan (signal))
+    {
+        // The input is only read, whatever the signature says.
+        fftwf_execute_dft_r2c (forwardPlan, const_cast<float*> (signal), bins);
+    }
+    else
+    {
+        std::copy (signal, signal + getSize(), samples);
+        fftwf_execute_dft_r2c (forwardPlan, samples, bins);
+    }
+
+    const float* const __restrict interleaved = bins[0];
+    float* const __restrict re = spectrum.re;
+    float* const __restrict im = spectrum.im;
+    for (int k = 0; k < getNumBins(); ++k)
+    {
+        re[k] = interleaved[2 * k];
+        im[k] = interleaved[2 * k + 1];
+    }
+}
+
+void FftwRealFft::inverse (SplitSpectrum spectrum, float* signal) noexcept
+{
+    float* const __restrict interleaved = bins[0];
+    const float* const __restrict re = spectrum.re;
+    const float* const __restrict im = spectrum.im;
+    const int last = getNumBins() - 1;
+    for (int k = 0; k <= last; ++k)
+    {
+        interleaved[2 * k] = re[k];
+        interleaved[2 * k + 1] = im[k];
+    }
+    interleaved[1] = 0.0f;
+    interleaved[2 * last + 1] = 0.0f;
+
+    if (alignedForPlan (signal))
+    {
+        fftwf_execute_dft_c2r (inversePlan, bins, signal);
+        return;
+    }
+
+    fftwf_execute_dft_c2r (inversePlan, bins, samples);
+    std::copy (samples, samples + getSize(), signal);
+}
+
+void FftwRealFft::transformComplex (Direction direction, const float* __restrict re, const float* __restrict im,
+                                    float* __restrict outRe, float* __restrict outIm) noexcept
+{
+    const int size = getSize();
+    float* const __restrict z = packed[0];
+    for (int n = 0; n < size; ++n)
+    {
+        z[2 * n] = re[n];
+        z[2 * n + 1] = im[n];
+    }
+
+    fftwf_execute (direction == Direction::forward ? complexForwardPlan : complexInversePlan);
+
+    const float* const __restrict t = transformed[0];
+    for (int n = 0; n < size; ++n)
+    {
+        outRe[n] = t[2 * n];
+        outIm[n] = t[2 * n + 1];
+    }
+}
+} // namespace orvalune
