@@ -225,9 +225,10 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
         switch (element.tag)
         {
             case StateCodec::Tag::gain:
-                // A gain that would make the output infinite or NaN is not applied.
-                if (std::isfinite (element.gain) && std::isfinite (GainParameter::linearGainFor (element.gain)))
-                    gainParameter->setValue (element.gain);
+                // Held to the range a host can set, as a damaged or hand-edited session could
+                // otherwise ask for +110 dB; NaN has no place in the range and is not applied.
+                if (! std::isnan (element.gain))
+                    gainParameter->setValue (juce::jlimit (0.0f, 1.0f, element.gain));
                 break;
             case StateCodec::Tag::inputConfiguration:
                 settings.setInputConfiguration (element.value);

@@ -122,6 +122,10 @@ void RenderChain::passThrough (juce::AudioBuffer<float>& buffer, int numInputCha
     const int n = buffer.getNumSamples();
     if (numInputChannels == 1 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    // The host's next plug-in would take a NaN or infinity from here as the render path never
+    // gives one: silence instead.
+    if (! isFinite (buffer, numBinauralOutputs))
+        buffer.clear();
 
     buses.clear (0, n);
     engine.process (buses.getArrayOfWritePointers(), scratch.getArrayOfWritePointers(), n);
@@ -137,6 +141,8 @@ void RenderChain::crossFadeBypass (juce::AudioBuffer<float>& buffer, bool toBypa
     const int ears = std::min (buffer.getNumChannels(), numBinauralOutputs);
     for (int ear = 0; ear < ears; ++ear)
         scratch.copyFrom (ear, 0, buffer, numInputChannels == 1 ? 0 : ear, 0, n);
+    if (const juce::AudioBuffer<float> dry (scratch.getArrayOfWritePointers(), ears, n); ! isFinite (dry, ears))
+        scratch.clear();
 
     renderChunk (buffer, gainTarget);
 

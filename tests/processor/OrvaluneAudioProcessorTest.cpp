@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace orvalune;
 using namespace orvalune::test;
 
@@ -359,6 +362,37 @@ TEST (ProcessorBypass, MonoInputReachesBothEarsUndelayedAndExtraOutputsAreSilent
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ (copy.getSample (c, i), c < 2 ? six.getSample (c, i) : 0.0f);
+}
+
+// Bypassed, a block holding NaN or infinity comes out silent rather than passing it on: in the
+// block that fades into the bypass, while bypassed, and in the block that fades out of it.
+TEST (ProcessorBypass, NeverPassesNonFiniteSamples)
+{
+    struct Case
+    {
+        int inputs, outputs;
+        float bad;
+    };
+    const Case cases[] = { { 1, 2, std::numeric_limits<float>::quiet_NaN() },
+                           { 2, 2, std::numeric_limits<float>::infinity() },
+                           { 6, 6, -std::numeric_limits<float>::infinity() },
+                           { 12, 12, std::numeric_limits<float>::quiet_NaN() } };
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor (c.inputs, c.outputs);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            auto buffer = noise (std::max (c.inputs, c.outputs), 256, 40u + (unsigned) block);
+            buffer.setSample (0, 17, c.bad);
+            buffer.setSample (c.inputs - 1, 200, c.bad);
+            block < 3 ? processor->processBlockBypassed (buffer, midi) : processor->processBlock (buffer, midi);
+            for (int ch = 0; ch < c.outputs; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)))
+                        << c.inputs << " inputs, block " << block << ", output " << ch << ", sample " << i;
+        }
+    }
 }
 
 // Switching the bypass fades over one block between the rendered and the passed-through
