@@ -26,16 +26,15 @@ OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume, EditorFactory
 
     setLatencySamples (engineLatency);
     gainParameter->setValueNotifyingHost (GainParameter::defaultValue);
+    processorLayoutsChanged();
 }
 
 OrvaluneAudioProcessor::~OrvaluneAudioProcessor() = default;
 
 juce::AudioProcessor::BusesProperties OrvaluneAudioProcessor::startingBuses()
 {
-    const auto widths = HostPolicy::startingBuses();
-    return BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::discreteChannels (widths.inputs), true)
-        .withOutput ("Output", juce::AudioChannelSet::discreteChannels (widths.outputs), true);
+    const auto buses = HostPolicy::startingBuses();
+    return BusesProperties().withInput ("Input", buses.input, true).withOutput ("Output", buses.output, true);
 }
 
 juce::AudioProcessorEditor* OrvaluneAudioProcessor::createEditor()
@@ -45,7 +44,16 @@ juce::AudioProcessorEditor* OrvaluneAudioProcessor::createEditor()
 
 bool OrvaluneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return HostPolicy::isSupported (layouts);
+    return HostPolicy::isSupported (layouts, wrapperType == wrapperType_VST3);
+}
+
+void OrvaluneAudioProcessor::processorLayoutsChanged()
+{
+    const bool vst3 = wrapperType == wrapperType_VST3;
+    const auto input = getChannelLayoutOfBus (true, 0);
+    const auto inputBus = HostPolicy::inputChannels (input, vst3);
+    settings.setBuses (inputBus, HostPolicy::earChannels (getChannelLayoutOfBus (false, 0), vst3));
+    namedConfiguration.store (inputBus.namedConfiguration, std::memory_order_relaxed);
 }
 
 void OrvaluneAudioProcessor::notifyHostOfStateChange()
@@ -61,7 +69,8 @@ void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
     updateFilterBank();
 
     if (HostPolicy::choosesConfigurationWhenPrepared (host))
-        settings.chooseIfUnset (HostPolicy::automaticConfiguration (host, getTotalNumInputChannels()));
+        settings.chooseIfUnset (HostPolicy::automaticConfiguration (host, getTotalNumInputChannels(),
+                                                                   namedConfiguration.load (std::memory_order_relaxed)));
 }
 
 void OrvaluneAudioProcessor::updateFilterBank()
@@ -195,7 +204,8 @@ void OrvaluneAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool bypa
 {
     const juce::ScopedNoDenormals noDenormals;
     const int numInputs = getTotalNumInputChannels();
-    if (settings.takeOver (delivery, numInputs, HostPolicy::automaticConfiguration (host, numInputs)))
+    const int automaticId = HostPolicy::automaticConfiguration (host, numInputs, namedConfiguration.load (std::memory_order_relaxed));
+    if (settings.takeOver (delivery, numInputs, automaticId))
         chain.apply (delivery);
     chain.process (buffer, bypassed, numInputs, getTotalNumOutputChannels(), gainTarget.load (std::memory_order_relaxed));
 }
