@@ -81,6 +81,51 @@ INSTANTIATE_TEST_SUITE_P (ByHostAndChannelCount, AutomaticConfiguration,
                                              HostChoice { 12, Host::other, 21 }, HostChoice { 14, Host::proTools, 25 },
                                              HostChoice { 24, Host::other, 25 }));
 
+struct NamedChoice
+{
+    const char* name;
+    juce::AudioChannelSet set;
+    Host host;
+    int expectedId;
+};
+
+void PrintTo (const NamedChoice& c, std::ostream* os) { *os << c.name; }
+
+class NamedLayoutConfiguration : public ::testing::TestWithParam<NamedChoice>
+{
+};
+
+// A named layout chooses the configuration of its own format, not the one of its channel count.
+TEST_P (NamedLayoutConfiguration, FollowsTheFormat)
+{
+    const auto& c = GetParam();
+    auto processor = std::make_unique<OrvaluneAudioProcessor> (c.host);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.set);
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    auto block = silence (c.set.size(), 64);
+    processOnce (*processor, block);
+    EXPECT_EQ (processor->getSettings().inputConfigID, c.expectedId);
+}
+
+using Set = juce::AudioChannelSet;
+INSTANTIATE_TEST_SUITE_P (ByNamedLayout, NamedLayoutConfiguration,
+                          ::testing::Values (NamedChoice { "Mono", Set::mono(), Host::other, 0 },
+                                             NamedChoice { "Stereo", Set::stereo(), Host::other, 1 },
+                                             NamedChoice { "Quad", Set::quadraphonic(), Host::other, 2 },
+                                             NamedChoice { "Surround51", Set::create5point1(), Host::other, 4 },
+                                             NamedChoice { "Surround51InProTools", Set::create5point1(), Host::proTools, 4 },
+                                             NamedChoice { "Surround71", Set::create7point1(), Host::other, 8 },
+                                             NamedChoice { "Surround512", Set::create5point1point2(), Host::other, 17 },
+                                             NamedChoice { "Surround712", Set::create7point1point2(), Host::proTools, 18 },
+                                             NamedChoice { "Surround514", Set::create5point1point4(), Host::other, 20 },
+                                             NamedChoice { "Surround714", Set::create7point1point4(), Host::steinberg, 21 },
+                                             NamedChoice { "Surround716", Set::create7point1point6(), Host::other, 25 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 TEST (ProcessorConfiguration, FirstBlockWithoutPrepareChoosesAndRenders)
 {
     auto processor = makeProcessor (6, 2, Host::other, false);
