@@ -24,6 +24,14 @@ OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume, EditorFactory
     gainParameter = parameter.get();
     addParameter (parameter.release());
 
+    // JUCE 7.0.5's VST3 wrapper keeps a bypass of its own for a plug-in without one and reads
+    // it back from the end of a restored state, trusting a length there that a damaged session
+    // can hold; for a plug-in with its own bypass it reads none. This one's ID hashes to the
+    // VST3 parameter ID the wrapper gives its own bypass ('byps'), so hosts see the same
+    // parameter as before and keep their bypass automation.
+    if (wrapperType == wrapperType_VST3)
+        vst3Bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypassbczkzxmh", 1 }, "Bypass", false);
+
     setLatencySamples (engineLatency);
     gainParameter->setValueNotifyingHost (GainParameter::defaultValue);
     processorLayoutsChanged();
@@ -192,7 +200,7 @@ void OrvaluneAudioProcessor::setBuiltinVariant (BuiltinVariant variant)
 //==============================================================================
 void OrvaluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    render (buffer, false);
+    render (buffer, vst3Bypass != nullptr && vst3Bypass->get());
 }
 
 void OrvaluneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)

@@ -207,10 +207,11 @@ TEST (Vst3Host, GainIsTheOnlyParameterBesideTheFormatsBypass)
     EXPECT_EQ (gain->getText (0.25f, 100), "0.25"); // the normalised value, not decibels
     EXPECT_TRUE (gain->isAutomatable());
 
-    // JUCE's VST3 wrapper adds the bypass parameter, since the processor has none.
+    // The bypass keeps the VST3 parameter ID ('byps') under which hosts stored its automation.
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
     EXPECT_NE (bypass, gain);
+    EXPECT_EQ (findParameter (*plugin, juce::String (0x62797073)), bypass);
 
     std::set<juce::String> names;
     for (auto* parameter : plugin->getParameters())
@@ -650,3 +651,33 @@ INSTANTIATE_TEST_SUITE_P (Layouts, Vst3NamedLayout,
                                              NamedLayoutCase { "Surround714", Set::create7point1point4(), 21 },
                                              NamedLayoutCase { "Surround716", Set::create7point1point6(), 25 }),
                           [] (const auto& info) { return std::string (info.param.name); });
+
+// A session whose JUCE-private trailer is damaged (one flipped bit in the length before
+// "JUCEPrivateData") is restored without crashing the host, and the plug-in goes on rendering.
+TEST (Vst3Host, ADamagedStateTrailerDoesNotCrash)
+{
+    auto source = loadPrepared (2, 2, 512);
+    ASSERT_NE (source, nullptr);
+    findParameter (*source, "Gain")->setValueNotifyingHost (0.5f);
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    juce::MemoryBlock component;
+    ASSERT_TRUE (component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()));
+    const juce::String marker ("JUCEPrivateData");
+    ASSERT_GT (component.getSize(), (size_t) marker.length() + 8);
+    const size_t lengthAt = component.getSize() - (size_t) marker.length() - 8;
+
+    for (int bit : { 0, 5, 20, 31, 40, 63 })
+    {
+        auto damaged = component;
+        static_cast<unsigned char*> (damaged.getData())[lengthAt + (size_t) bit / 8] ^= (unsigned char) (1u << (bit % 8));
+        auto plugin = loadPrepared (2, 2, 512);
+        ASSERT_NE (plugin, nullptr);
+        const auto state = hostedStateWith (damaged);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        const auto output = renderDirect (*plugin, noise (2, 2048, 3u, 0.25f), 512, false);
+        EXPECT_GT (output.getMagnitude (0, 0, output.getNumSamples()), 0.0f) << "bit " << bit;
+    }
+}
