@@ -8,8 +8,7 @@
 namespace orvalune
 {
 // The single host parameter: output gain as a normalised value x, where the level in decibels
-// is 100 x - 90 (0..1 spans -90 to +10 dB). Values outside 0..1 restored from a saved state are
-// kept as they are. Safe to call from any thread: the value is one atomic float.
+// is 100 x - 90 (0..1 spans -90 to +10 dB). A restored state's value is held to 0..1 by the processor. Safe to call from any thread: the value is one atomic float.
 class GainParameter : public juce::AudioProcessorParameterWithID
 {
 public:

@@ -1,6 +1,7 @@
 #include "processor/HostPolicy.h"
 
 #include "processor/ProcessorLimits.h"
+#include "processor/Vst3ChannelOrder.h"
 
 #include <algorithm>
 #include <array>
@@ -13,6 +14,9 @@ constexpr std::array<std::pair<int, int>, 16> channelConfigurations { {
     { 2, 2 }, { 1, 2 }, { 4, 2 }, { 4, 4 }, { 6, 2 }, { 6, 6 }, { 8, 2 }, { 8, 8 },
     { 10, 2 }, { 10, 10 }, { 12, 2 }, { 12, 12 }, { 14, 2 }, { 14, 14 }, { 24, 2 }, { 24, 24 },
 } };
+
+// Its 24 speakers make the widest bus.
+constexpr int widestConfiguration = 27;
 
 SpeakerLayout::Host layoutHostFor (Host host)
 {
@@ -39,20 +43,46 @@ Host HostPolicy::detect()
     return Host::other;
 }
 
-HostPolicy::BusWidths HostPolicy::startingBuses()
+HostPolicy::StartingBuses HostPolicy::startingBuses()
 {
-    const bool lv2 = juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_LV2;
-    return { maxInputChannels, lv2 ? numBinauralOutputs : maxInputChannels };
+    using Set = juce::AudioChannelSet;
+    switch (juce::PluginHostType::getPluginLoadedAs())
+    {
+        case juce::AudioProcessor::wrapperType_LV2:
+            return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (numBinauralOutputs) };
+        case juce::AudioProcessor::wrapperType_VST3:
+        {
+            const auto* types = ChannelRouting::channelTypesOf (widestConfiguration);
+            const auto speakers = Set::channelSetWithChannels (juce::Array<juce::AudioChannelSet::ChannelType> (types, maxInputChannels));
+            return { speakers, speakers };
+        }
+        default:
+            return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (maxInputChannels) };
+    }
 }
 
-bool HostPolicy::isSupported (const juce::AudioProcessor::BusesLayout& layout)
+bool HostPolicy::isSupported (const juce::AudioProcessor::BusesLayout& layout, bool vst3)
 {
     if (layout.inputBuses.size() != 1 || layout.outputBuses.size() != 1)
         return false;
 
     const std::pair<int, int> requested { layout.getMainInputChannels(), layout.getMainOutputChannels() };
-    return std::find (channelConfigurations.begin(), channelConfigurations.end(), requested)
-           != channelConfigurations.end();
+    if (std::find (channelConfigurations.begin(), channelConfigurations.end(), requested) == channelConfigurations.end())
+        return false;
+    return ! vst3 || (Vst3ChannelOrder::roundTrips (layout.inputBuses[0]) && Vst3ChannelOrder::roundTrips (layout.outputBuses[0]));
+}
+
+BusChannels HostPolicy::inputChannels (const juce::AudioChannelSet& set, bool vst3)
+{
+    return vst3 ? Vst3ChannelOrder::describe (set) : BusChannels::inBufferOrder (set);
+}
+
+std::array<int, 2> HostPolicy::earChannels (const juce::AudioChannelSet& set, bool vst3)
+{
+    const auto bus = inputChannels (set, vst3);
+    if (bus.numChannels < numBinauralOutputs)
+        return { 0, 1 };
+    return { bus.bufferChannelOfHostChannel[0], bus.bufferChannelOfHostChannel[1] };
 }
 
 bool HostPolicy::choosesConfigurationWhenPrepared (Host host) noexcept
@@ -60,8 +90,10 @@ bool HostPolicy::choosesConfigurationWhenPrepared (Host host) noexcept
     return host != Host::steinberg;
 }
 
-int HostPolicy::automaticConfiguration (Host host, int numInputChannels)
+int HostPolicy::automaticConfiguration (Host host, int numInputChannels, int namedConfiguration)
 {
+    if (namedConfiguration >= 0)
+        return namedConfiguration;
     return SpeakerLayout::automaticId (numInputChannels, layoutHostFor (host));
 }
 } // namespace orvalune

@@ -24,18 +24,25 @@ OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume, EditorFactory
     gainParameter = parameter.get();
     addParameter (parameter.release());
 
+    // JUCE 7.0.5's VST3 wrapper keeps a bypass of its own for a plug-in without one and reads
+    // it back from the end of a restored state, trusting a length there that a damaged session
+    // can hold; for a plug-in with its own bypass it reads none. This one's ID hashes to the
+    // VST3 parameter ID the wrapper gives its own bypass ('byps'), so hosts see the same
+    // parameter as before and keep their bypass automation.
+    if (wrapperType == wrapperType_VST3)
+        vst3Bypass = std::make_unique<juce::AudioParameterBool> (juce::ParameterID { "bypassbczkzxmh", 1 }, "Bypass", false);
+
     setLatencySamples (engineLatency);
     gainParameter->setValueNotifyingHost (GainParameter::defaultValue);
+    processorLayoutsChanged();
 }
 
 OrvaluneAudioProcessor::~OrvaluneAudioProcessor() = default;
 
 juce::AudioProcessor::BusesProperties OrvaluneAudioProcessor::startingBuses()
 {
-    const auto widths = HostPolicy::startingBuses();
-    return BusesProperties()
-        .withInput ("Input", juce::AudioChannelSet::discreteChannels (widths.inputs), true)
-        .withOutput ("Output", juce::AudioChannelSet::discreteChannels (widths.outputs), true);
+    const auto buses = HostPolicy::startingBuses();
+    return BusesProperties().withInput ("Input", buses.input, true).withOutput ("Output", buses.output, true);
 }
 
 juce::AudioProcessorEditor* OrvaluneAudioProcessor::createEditor()
@@ -45,7 +52,16 @@ juce::AudioProcessorEditor* OrvaluneAudioProcessor::createEditor()
 
 bool OrvaluneAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    return HostPolicy::isSupported (layouts);
+    return HostPolicy::isSupported (layouts, wrapperType == wrapperType_VST3);
+}
+
+void OrvaluneAudioProcessor::processorLayoutsChanged()
+{
+    const bool vst3 = wrapperType == wrapperType_VST3;
+    const auto input = getChannelLayoutOfBus (true, 0);
+    const auto inputBus = HostPolicy::inputChannels (input, vst3);
+    settings.setBuses (inputBus, HostPolicy::earChannels (getChannelLayoutOfBus (false, 0), vst3));
+    namedConfiguration.store (inputBus.namedConfiguration, std::memory_order_relaxed);
 }
 
 void OrvaluneAudioProcessor::notifyHostOfStateChange()
@@ -61,7 +77,8 @@ void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
     updateFilterBank();
 
     if (HostPolicy::choosesConfigurationWhenPrepared (host))
-        settings.chooseIfUnset (HostPolicy::automaticConfiguration (host, getTotalNumInputChannels()));
+        settings.chooseIfUnset (HostPolicy::automaticConfiguration (host, getTotalNumInputChannels(),
+                                                                   namedConfiguration.load (std::memory_order_relaxed)));
 }
 
 void OrvaluneAudioProcessor::updateFilterBank()
@@ -183,7 +200,7 @@ void OrvaluneAudioProcessor::setBuiltinVariant (BuiltinVariant variant)
 //==============================================================================
 void OrvaluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
 {
-    render (buffer, false);
+    render (buffer, vst3Bypass != nullptr && vst3Bypass->get());
 }
 
 void OrvaluneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
@@ -195,7 +212,8 @@ void OrvaluneAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool bypa
 {
     const juce::ScopedNoDenormals noDenormals;
     const int numInputs = getTotalNumInputChannels();
-    if (settings.takeOver (delivery, numInputs, HostPolicy::automaticConfiguration (host, numInputs)))
+    const int automaticId = HostPolicy::automaticConfiguration (host, numInputs, namedConfiguration.load (std::memory_order_relaxed));
+    if (settings.takeOver (delivery, numInputs, automaticId))
         chain.apply (delivery);
     chain.process (buffer, bypassed, numInputs, getTotalNumOutputChannels(), gainTarget.load (std::memory_order_relaxed));
 }
@@ -225,9 +243,10 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
         switch (element.tag)
         {
             case StateCodec::Tag::gain:
-                // A gain that would make the output infinite or NaN is not applied.
-                if (std::isfinite (element.gain) && std::isfinite (GainParameter::linearGainFor (element.gain)))
-                    gainParameter->setValue (element.gain);
+                // Held to the range a host can set, as a damaged or hand-edited session could
+                // otherwise ask for +110 dB; NaN has no place in the range and is not applied.
+                if (! std::isnan (element.gain))
+                    gainParameter->setValue (juce::jlimit (0.0f, 1.0f, element.gain));
                 break;
             case StateCodec::Tag::inputConfiguration:
                 settings.setInputConfiguration (element.value);

@@ -40,6 +40,8 @@ public:
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    juce::AudioProcessorParameter* getBypassParameter() const override { return vst3Bypass.get(); }
+    void processorLayoutsChanged() override;
 
     const juce::String getInputChannelName (int index) const override { return juce::String (index + 1); }
     const juce::String getOutputChannelName (int index) const override { return juce::String (index + 1); }
@@ -113,6 +115,9 @@ private:
     const EditorFactory editorFactory;
     orvalune::GainParameter* gainParameter = nullptr; // owned by the AudioProcessor base
     std::atomic<float> gainTarget { 1.0f };
+    // VST3 only, and not among the processor's parameters: see the constructor.
+    std::unique_ptr<juce::AudioParameterBool> vst3Bypass;
+    std::atomic<int> namedConfiguration { -1 }; // of the input bus's named format, for the automatic choice
 
     orvalune::SettingsExchange settings;
     orvalune::RenderChain chain;

@@ -54,25 +54,41 @@ void decay (std::atomic<int>& counter) noexcept
 RenderChain::RenderChain (float initialGain) : gainCurrent (initialGain)
 {
     buses.clear();
+    speakers.clear();
     for (auto& panner : panners)
         panner.setEngine (&engine);
 }
 
 void RenderChain::apply (const SettingsExchange::Delivery& delivery) noexcept
 {
-    numLayoutChannels = delivery.numLayoutChannels;
+    if (delivery.busesChanged)
+    {
+        inputBus = delivery.inputBus;
+        earChannels = delivery.earChannels;
+    }
 
     if (delivery.layoutChanged)
     {
         speakerAzimuth = delivery.speakerAzimuth;
         speakerElevation = delivery.speakerElevation;
-        aimPanners = true;
         lfeStage.setChannels (delivery.lfeChannel1, delivery.lfeChannel2);
     }
 
+    if (delivery.layoutChanged || delivery.busesChanged)
+    {
+        routing.route (inputBus, delivery.inputConfigID);
+        for (int s = routing.getNumConfigurationSpeakers(); s < routing.getNumSpeakers(); ++s)
+        {
+            speakerAzimuth[(size_t) s] = routing.getAddedAzimuth (s);
+            speakerElevation[(size_t) s] = routing.getAddedElevation (s);
+        }
+        aimPanners = true;
+    }
+    numLayoutChannels = delivery.numLayoutChannels + routing.getNumSpeakers() - routing.getNumConfigurationSpeakers();
+
     if (delivery.automaticChoiceMade)
     {
-        numActiveChannels = delivery.numLayoutChannels;
+        numActiveChannels = numLayoutChannels;
         lfeStage.adoptChannels();
     }
 
@@ -97,21 +113,65 @@ void RenderChain::process (juce::AudioBuffer<float>& buffer, bool bypassedNow, i
     // layout reads or writes past channel 24, and a buffer referring to that few channels
     // keeps its channel pointers inline, without allocating.
     const int numChannels = std::min (buffer.getNumChannels(), maxInputChannels);
+    const bool reordered = ! routing.isIdentity() || earChannels[0] != 0 || earChannels[1] != 1;
     for (int start = 0; start < buffer.getNumSamples(); start += maxBlockSize)
     {
         juce::AudioBuffer<float> chunk (buffer.getArrayOfWritePointers(), numChannels, start,
                                         std::min (maxBlockSize, buffer.getNumSamples() - start));
-        if (bypassedNow != bypassed)
-            crossFadeBypass (chunk, bypassedNow, numInputChannels, gainTarget);
-        else if (bypassedNow)
-            passThrough (chunk, numInputChannels);
+        if (reordered)
+        {
+            gatherSpeakers (chunk);
+            juce::AudioBuffer<float> inSpeakerOrder (speakers.getArrayOfWritePointers(), maxInputChannels, 0,
+                                                     chunk.getNumSamples());
+            renderSteps (inSpeakerOrder, bypassedNow, routing.getNumSpeakers(), gainTarget);
+            scatterEars (chunk, numOutputChannels);
+        }
         else
-            renderChunk (chunk, gainTarget);
-        bypassed = bypassedNow;
+        {
+            renderSteps (chunk, bypassedNow, numInputChannels, gainTarget);
+        }
     }
 
-    for (int c = numBinauralOutputs; c < std::min (numOutputChannels, buffer.getNumChannels()); ++c)
-        buffer.clear (c, 0, buffer.getNumSamples());
+    if (! reordered)
+        for (int c = numBinauralOutputs; c < std::min (numOutputChannels, buffer.getNumChannels()); ++c)
+            buffer.clear (c, 0, buffer.getNumSamples());
+}
+
+void RenderChain::renderSteps (juce::AudioBuffer<float>& chunk, bool bypassedNow, int numInputChannels,
+                               float gainTarget) noexcept
+{
+    if (bypassedNow != bypassed)
+        crossFadeBypass (chunk, bypassedNow, numInputChannels, gainTarget);
+    else if (bypassedNow)
+        passThrough (chunk, numInputChannels);
+    else
+        renderChunk (chunk, gainTarget);
+    bypassed = bypassedNow;
+}
+
+void RenderChain::gatherSpeakers (const juce::AudioBuffer<float>& chunk) noexcept
+{
+    const int n = chunk.getNumSamples();
+    for (int s = 0; s < maxInputChannels; ++s)
+    {
+        const int from = s < routing.getNumSpeakers() ? routing.getSource (s) : -1;
+        if (from >= 0 && from < chunk.getNumChannels())
+            speakers.copyFrom (s, 0, chunk, from, 0, n);
+        else
+            speakers.clear (s, 0, n);
+    }
+}
+
+// Every output silent but the host's first two, which get the ears.
+void RenderChain::scatterEars (juce::AudioBuffer<float>& chunk, int numOutputChannels) noexcept
+{
+    const int n = chunk.getNumSamples();
+    const int outputs = std::min (numOutputChannels, chunk.getNumChannels());
+    for (int c = 0; c < outputs; ++c)
+        chunk.clear (c, 0, n);
+    for (int ear = 0; ear < numBinauralOutputs; ++ear)
+        if (earChannels[(size_t) ear] < outputs)
+            chunk.copyFrom (earChannels[(size_t) ear], 0, speakers, ear, 0, n);
 }
 
 // The input, undelayed, on the two ears: a mono input reaches both. Meanwhile the engine runs
@@ -122,6 +182,10 @@ void RenderChain::passThrough (juce::AudioBuffer<float>& buffer, int numInputCha
     const int n = buffer.getNumSamples();
     if (numInputChannels == 1 && buffer.getNumChannels() > 1)
         buffer.copyFrom (1, 0, buffer, 0, 0, n);
+    // The host's next plug-in would take a NaN or infinity from here as the render path never
+    // gives one: silence instead.
+    if (! isFinite (buffer, numBinauralOutputs))
+        buffer.clear();
 
     buses.clear (0, n);
     engine.process (buses.getArrayOfWritePointers(), scratch.getArrayOfWritePointers(), n);
@@ -137,6 +201,8 @@ void RenderChain::crossFadeBypass (juce::AudioBuffer<float>& buffer, bool toBypa
     const int ears = std::min (buffer.getNumChannels(), numBinauralOutputs);
     for (int ear = 0; ear < ears; ++ear)
         scratch.copyFrom (ear, 0, buffer, numInputChannels == 1 ? 0 : ear, 0, n);
+    if (const juce::AudioBuffer<float> dry (scratch.getArrayOfWritePointers(), ears, n); ! isFinite (dry, ears))
+        scratch.clear();
 
     renderChunk (buffer, gainTarget);
 

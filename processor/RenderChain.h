@@ -3,6 +3,7 @@
 #include "dsp/BinauralConvolver.h"
 #include "dsp/LfeStage.h"
 #include "dsp/VirtualSpeakerPanner.h"
+#include "layouts/ChannelRouting.h"
 #include "processor/ProcessorLimits.h"
 #include "processor/SettingsExchange.h"
 
@@ -16,7 +17,10 @@ namespace orvalune
 // The steps of one block, on the audio thread: fades for channels joining or leaving the
 // layout, the LFE low-pass, activity metering, panning onto the grid, convolution into the two
 // ears, the output gain glide, the bypass cross-fade, and silence on further outputs. Owns the
-// engine and every buffer these steps use, all sized at construction.
+// engine and every buffer these steps use, all sized at construction. When the host's channels
+// are not in the configuration's speaker order, or its first two outputs are not the buffer's
+// first two channels, the steps run on a copy in speaker order and the ears are copied back to
+// the host's first two outputs.
 class RenderChain
 {
 public:
@@ -40,6 +44,9 @@ public:
     const BinauralConvolver& getEngine() const noexcept { return engine; }
 
 private:
+    void renderSteps (juce::AudioBuffer<float>& buffer, bool bypassedNow, int numInputChannels, float gainTarget) noexcept;
+    void gatherSpeakers (const juce::AudioBuffer<float>& chunk) noexcept;
+    void scatterEars (juce::AudioBuffer<float>& chunk, int numOutputChannels) noexcept;
     void passThrough (juce::AudioBuffer<float>& buffer, int numInputChannels) noexcept;
     void crossFadeBypass (juce::AudioBuffer<float>& buffer, bool toBypassed, int numInputChannels,
                           float gainTarget) noexcept;
@@ -56,6 +63,11 @@ private:
     juce::AudioBuffer<float> buses { grid::numDirections, maxBlockSize };
     juce::AudioBuffer<float> scratch { numBinauralOutputs, maxBlockSize }; // the dry signal of a bypass fade, a spare ear
     std::array<std::atomic<int>, maxInputChannels> channelActivity {};
+    // The host's channels in the configuration's speaker order, when the host's order differs.
+    juce::AudioBuffer<float> speakers { maxInputChannels, maxBlockSize };
+    BusChannels inputBus;
+    std::array<int, 2> earChannels { 0, 1 };
+    ChannelRouting routing;
 
     int numLayoutChannels = 0;
     int numActiveChannels = 0; // the layout's, plus those still fading out

@@ -148,6 +148,14 @@ void SettingsExchange::setSampleRate (int sampleRate)
     shared.sampleRate = sampleRate;
 }
 
+void SettingsExchange::setBuses (const BusChannels& inputBus, std::array<int, 2> earChannels)
+{
+    const juce::SpinLock::ScopedLockType scoped (lock);
+    shared.inputBus = inputBus;
+    shared.earChannels = earChannels;
+    shared.busesChanged = true;
+}
+
 bool SettingsExchange::takeOver (Delivery& delivery, int numInputChannels, int automaticId) noexcept
 {
     const juce::SpinLock::ScopedTryLockType scoped (lock);
@@ -162,8 +170,15 @@ bool SettingsExchange::takeOver (Delivery& delivery, int numInputChannels, int a
         markChanged();
     }
 
+    delivery.inputConfigID = s.inputConfigID;
     delivery.numLayoutChannels = s.numLayoutChannels;
     delivery.layoutChanged = std::exchange (s.layoutChanged, false);
+    delivery.busesChanged = std::exchange (s.busesChanged, false);
+    if (delivery.busesChanged)
+    {
+        delivery.inputBus = s.inputBus;
+        delivery.earChannels = s.earChannels;
+    }
     if (delivery.layoutChanged)
     {
         delivery.speakerAzimuth = s.speakerAzimuth;

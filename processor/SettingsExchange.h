@@ -2,6 +2,7 @@
 
 #include "dsp/LfeStage.h"
 #include "hrir/HrirSource.h"
+#include "layouts/ChannelRouting.h"
 #include "processor/ProcessorLimits.h"
 
 #include <juce_core/juce_core.h>
@@ -65,8 +66,12 @@ public:
     // changed since the previous delivery.
     struct Delivery
     {
+        int inputConfigID = noConfiguration;
         int numLayoutChannels = 0;
         bool layoutChanged = false;
+        bool busesChanged = false;
+        BusChannels inputBus;
+        std::array<int, 2> earChannels { 0, 1 };
         std::array<float, maxInputChannels> speakerAzimuth {};
         std::array<float, maxInputChannels> speakerElevation {};
         int lfeChannel1 = SpeakerLayout::noLfe;
@@ -92,6 +97,8 @@ public:
     bool setSofaPath (const juce::String& path);
     void setMeasuredSet (const MeasuredSetState& state);
     void setSampleRate (int sampleRate);
+    // The buses the host gave the processor, as the format's wrapper passes them.
+    void setBuses (const BusChannels& inputBus, std::array<int, 2> earChannels);
 
     // Audio thread. False when a writer holds the lock; `delivery` is then untouched. A
     // configuration that is unset or needs more channels than the buffer has gives way to
@@ -111,6 +118,9 @@ private:
         bool automaticChoiceMade = false;
         bool lfeChanged = false;
         bool soloChanged = false;
+        bool busesChanged = false;
+        BusChannels inputBus;
+        std::array<int, 2> earChannels { 0, 1 };
     };
 
     // Sets one field, and the audio thread's request flag with it, when the value is new.

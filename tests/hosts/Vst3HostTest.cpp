@@ -2,15 +2,22 @@
 // through it and compares with the processor used directly.
 
 #include "hosts/DirectRender.h"
+#include "layouts/ChannelRouting.h"
 
 #include <gtest/gtest.h>
 
 #include <pluginterfaces/base/ipluginbase.h>
+#include <pluginterfaces/vst/ivstaudioprocessor.h>
+#include <pluginterfaces/vst/ivstcomponent.h>
+#include <pluginterfaces/vst/vstspeaker.h>
 
 #include <dlfcn.h>
 
+#include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <set>
+#include <vector>
 
 using namespace orvalune::test;
 
@@ -200,10 +207,11 @@ TEST (Vst3Host, GainIsTheOnlyParameterBesideTheFormatsBypass)
     EXPECT_EQ (gain->getText (0.25f, 100), "0.25"); // the normalised value, not decibels
     EXPECT_TRUE (gain->isAutomatable());
 
-    // JUCE's VST3 wrapper adds the bypass parameter, since the processor has none.
+    // The bypass keeps the VST3 parameter ID ('byps') under which hosts stored its automation.
     auto* bypass = plugin->getBypassParameter();
     ASSERT_NE (bypass, nullptr);
     EXPECT_NE (bypass, gain);
+    EXPECT_EQ (findParameter (*plugin, juce::String (0x62797073)), bypass);
 
     std::set<juce::String> names;
     for (auto* parameter : plugin->getParameters())
@@ -355,11 +363,321 @@ TEST (Vst3Host, StateRoundTripsThroughTheHost)
     // Both render the same, and as the processor with that state does.
     auto direct = makeDirect ({ 6, 2, 48000.0, 512, blob, {} });
     ASSERT_NE (direct, nullptr);
+    // The host's 5.1 is a named layout, so its channels reach configuration 7's speakers by
+    // channel type: the processor used directly gets them in configuration 7's order.
     const auto input = noise (6, 3000, 9u, 0.25f);
+    juce::AudioBuffer<float> inConfigurationOrder (6, input.getNumSamples());
+    const int hostChannelOfSpeaker[] = { 0, 1, 4, 5, 2, 3 }; // L R Ls Rs C Lfe
+    for (int speaker = 0; speaker < 6; ++speaker)
+        inConfigurationOrder.copyFrom (speaker, 0, input, hostChannelOfSpeaker[speaker], 0, input.getNumSamples());
     const auto fromOriginal = renderDirect (*original, input, 512, false);
     const auto fromCopy = renderDirect (*copy, input, 512, false);
-    const auto expected = renderDirect (*direct, input, 512, false);
+    const auto expected = renderDirect (*direct, inConfigurationOrder, 512, false);
     EXPECT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.001f);
     EXPECT_LE (largestDifference (fromCopy, expected, 2), 1.0e-6f);
     EXPECT_LE (largestDifference (fromOriginal, expected, 2), 1.0e-6f);
+}
+
+namespace
+{
+// The loaded plug-in driven through its VST3 interfaces alone, as a host not built on JUCE
+// does: speaker arrangements as bit masks, channels in the order of the arrangement's bits.
+class InterfaceHost
+{
+public:
+    explicit InterfaceHost (juce::AudioPluginInstance& plugin)
+    {
+        struct ComponentFinder : juce::ExtensionsVisitor
+        {
+            void visitVST3Client (const VST3Client& client) override
+            {
+                found = static_cast<Steinberg::Vst::IComponent*> (client.getIComponentPtr());
+            }
+            Steinberg::Vst::IComponent* found = nullptr;
+        } finder;
+        plugin.getExtensions (finder);
+        component = finder.found;
+        if (component != nullptr)
+            component->queryInterface (Steinberg::Vst::IAudioProcessor_iid, reinterpret_cast<void**> (&processor));
+    }
+
+    ~InterfaceHost()
+    {
+        if (processor != nullptr)
+        {
+            processor->setProcessing (false);
+            component->setActive (false);
+            processor->release();
+        }
+    }
+
+    bool valid() const { return processor != nullptr; }
+
+    Steinberg::tresult arrange (Steinberg::Vst::SpeakerArrangement input, Steinberg::Vst::SpeakerArrangement output)
+    {
+        return processor->setBusArrangements (&input, 1, &output, 1);
+    }
+
+    void start (int blockLength)
+    {
+        Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockLength, 48000.0 };
+        processor->setupProcessing (setup);
+        component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kInput, 0, true);
+        component->activateBus (Steinberg::Vst::kAudio, Steinberg::Vst::kOutput, 0, true);
+        component->setActive (true);
+        processor->setProcessing (true);
+    }
+
+    // Runs `input` through in blocks, with `outputs` output buffers, and returns them.
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int outputs, int blockLength)
+    {
+        auto in = input;
+        juce::AudioBuffer<float> out (outputs, input.getNumSamples());
+        out.clear();
+        std::vector<float*> inPointers ((size_t) in.getNumChannels()), outPointers ((size_t) outputs);
+        for (int start = 0; start < input.getNumSamples(); start += blockLength)
+        {
+            const int n = std::min (blockLength, input.getNumSamples() - start);
+            for (int c = 0; c < in.getNumChannels(); ++c)
+                inPointers[(size_t) c] = in.getWritePointer (c, start);
+            for (int c = 0; c < outputs; ++c)
+                outPointers[(size_t) c] = out.getWritePointer (c, start);
+            Steinberg::Vst::AudioBusBuffers inBus, outBus;
+            inBus.numChannels = in.getNumChannels();
+            inBus.channelBuffers32 = inPointers.data();
+            outBus.numChannels = outputs;
+            outBus.channelBuffers32 = outPointers.data();
+            Steinberg::Vst::ProcessData data;
+            data.processMode = Steinberg::Vst::kRealtime;
+            data.symbolicSampleSize = Steinberg::Vst::kSample32;
+            data.numSamples = n;
+            data.numInputs = 1;
+            data.numOutputs = 1;
+            data.inputs = &inBus;
+            data.outputs = &outBus;
+            processor->process (data);
+        }
+        return out;
+    }
+
+private:
+    Steinberg::Vst::IComponent* component = nullptr;
+    Steinberg::Vst::IAudioProcessor* processor = nullptr;
+};
+
+Steinberg::Vst::SpeakerArrangement lowestBits (int n)
+{
+    return n >= 64 ? ~0ull : (1ull << n) - 1;
+}
+
+bool allFinite (const juce::AudioBuffer<float>& buffer)
+{
+    for (int c = 0; c < buffer.getNumChannels(); ++c)
+        for (int i = 0; i < buffer.getNumSamples(); ++i)
+            if (! std::isfinite (buffer.getSample (c, i)))
+                return false;
+    return true;
+}
+
+void expectEarsOnFirstTwoOutputs (const juce::AudioBuffer<float>& output)
+{
+    EXPECT_GT (output.getMagnitude (0, 0, output.getNumSamples()), 0.001f);
+    EXPECT_GT (output.getMagnitude (1, 0, output.getNumSamples()), 0.001f);
+    for (int c = 2; c < output.getNumChannels(); ++c)
+        EXPECT_EQ (output.getMagnitude (c, 0, output.getNumSamples()), 0.0f) << "output " << c;
+}
+} // namespace
+
+// A host may process with the buses the plug-in starts with, never asking for others.
+TEST (Vst3Interfaces, ProcessingWithTheStartingBusesRendersTheEars)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    InterfaceHost host (*plugin);
+    ASSERT_TRUE (host.valid());
+    host.start (512);
+    const auto output = host.render (noise (24, 4096, 21u, 0.25f), 24, 512);
+    ASSERT_TRUE (allFinite (output));
+    expectEarsOnFirstTwoOutputs (output);
+}
+
+// A host may go on after the plug-in refused its arrangement: a count the plug-in does not take
+// gives silence, never a crash or garbage.
+TEST (Vst3Interfaces, ProcessingAfterARefusedArrangementDoesNotCrash)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    InterfaceHost host (*plugin);
+    ASSERT_TRUE (host.valid());
+    EXPECT_NE (host.arrange (Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::kStereo), Steinberg::kResultTrue);
+    host.start (512);
+    const auto output = host.render (noise (3, 4096, 22u, 0.25f), 2, 512);
+    ASSERT_TRUE (allFinite (output));
+    EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), 1.0f);
+}
+
+struct ArrangementCase
+{
+    const char* name;
+    Steinberg::Vst::SpeakerArrangement arrangement;
+    int configuration; // whose channel order is the arrangement's
+};
+
+void PrintTo (const ArrangementCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst3Arrangement : public ::testing::TestWithParam<ArrangementCase>
+{
+};
+
+// Host channel n of these arrangements is speaker n of the configuration, so the plug-in must
+// render as the processor does with the configuration and the channels in the host's order;
+// the ears come out on the host's first two outputs, as many outputs as inputs.
+TEST_P (Vst3Arrangement, RendersEachHostChannelAtItsSpeaker)
+{
+    const auto& c = GetParam();
+    const int channels = Steinberg::Vst::SpeakerArr::getChannelCount (c.arrangement);
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    InterfaceHost host (*plugin);
+    ASSERT_TRUE (host.valid());
+    ASSERT_EQ (host.arrange (c.arrangement, c.arrangement), Steinberg::kResultTrue);
+    host.start (512);
+
+    const auto input = impulses (channels, 8000);
+    const auto hosted = host.render (input, channels, 512);
+    auto direct = makeDirect ({ channels, channels, 48000.0, 512, stateWithConfiguration (c.configuration), {} });
+    ASSERT_NE (direct, nullptr);
+    const auto expected = renderDirect (*direct, input, 512, false);
+    expectEarsOnFirstTwoOutputs (hosted);
+    EXPECT_LE (largestDifference (hosted, expected, 2), 1.0e-6f);
+}
+
+// JUCE's discrete sets as the wrapper turns them into speaker bits: M, then bits 28 and up.
+Steinberg::Vst::SpeakerArrangement juceDiscreteBits (int n)
+{
+    return Steinberg::Vst::kSpeakerM | (lowestBits (n - 1) << 28);
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Arrangements, Vst3Arrangement,
+    ::testing::Values (ArrangementCase { "Surround51", Steinberg::Vst::SpeakerArr::k51, 4 },
+                       ArrangementCase { "Surround71", Steinberg::Vst::SpeakerArr::k71Music, 8 },
+                       ArrangementCase { "Surround712", Steinberg::Vst::SpeakerArr::k71_2, 18 },
+                       ArrangementCase { "Surround514", Steinberg::Vst::SpeakerArr::k51_4, 20 },
+                       ArrangementCase { "Surround714", Steinberg::Vst::SpeakerArr::k71_4, 21 },
+                       ArrangementCase { "LowestTenBits", lowestBits (10), 18 },
+                       ArrangementCase { "JuceDiscrete12", juceDiscreteBits (12), 21 },
+                       ArrangementCase { "JuceDiscrete14", juceDiscreteBits (14), 25 },
+                       ArrangementCase { "JuceDiscrete24", juceDiscreteBits (24), 25 }),
+    [] (const auto& info) { return std::string (info.param.name); });
+
+struct NamedLayoutCase
+{
+    const char* name;
+    juce::AudioChannelSet set;
+    int configuration;
+};
+
+void PrintTo (const NamedLayoutCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst3NamedLayout : public ::testing::TestWithParam<NamedLayoutCase>
+{
+};
+
+// Through JUCE's host, channel c of a named layout carries JUCE's channel type c. Each channel
+// must sound at the speaker of its type: the configuration's, or for a type the configuration
+// has none of, the speaker of that type in 22.2 (configuration 27).
+TEST_P (Vst3NamedLayout, EachChannelSoundsAtTheSpeakerOfItsType)
+{
+    const auto& c = GetParam();
+    const int channels = c.set.size();
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.set);
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (plugin->setBusesLayout (layout));
+    plugin->setRateAndBufferSizeDetails (48000.0, 512);
+    plugin->prepareToPlay (48000.0, 512);
+
+    const auto input = impulses (channels, 8000);
+    const auto hosted = renderDirect (*plugin, input, 512, false);
+
+    // The same impulses placed on the speakers of their types, in one or two direct renders.
+    const auto& configured = orvalune::SpeakerLayout::get (c.configuration);
+    const auto* configuredTypes = orvalune::ChannelRouting::channelTypesOf (c.configuration);
+    const auto* spareTypes = orvalune::ChannelRouting::channelTypesOf (27);
+    juce::AudioBuffer<float> onSpeakers (configured.numChannels, input.getNumSamples()), onSpare (24, input.getNumSamples());
+    onSpeakers.clear();
+    onSpare.clear();
+    for (int ch = 0; ch < channels; ++ch)
+    {
+        const auto type = c.set.getTypeOfChannel (ch);
+        const auto* speaker = std::find (configuredTypes, configuredTypes + configured.numChannels, type);
+        if (speaker != configuredTypes + configured.numChannels)
+            onSpeakers.copyFrom ((int) (speaker - configuredTypes), 0, input, ch, 0, input.getNumSamples());
+        else
+        {
+            const auto* spare = std::find (spareTypes, spareTypes + 24, type);
+            ASSERT_NE (spare, spareTypes + 24) << "channel " << ch;
+            onSpare.copyFrom ((int) (spare - spareTypes), 0, input, ch, 0, input.getNumSamples());
+        }
+    }
+    auto direct = makeDirect ({ configured.numChannels, 2, 48000.0, 512, stateWithConfiguration (c.configuration), {} });
+    ASSERT_NE (direct, nullptr);
+    auto expected = renderDirect (*direct, onSpeakers, 512, false);
+    if (onSpare.getMagnitude (0, onSpare.getNumSamples()) > 0.0f)
+    {
+        auto spareDirect = makeDirect ({ 24, 2, 48000.0, 512, stateWithConfiguration (27), {} });
+        ASSERT_NE (spareDirect, nullptr);
+        const auto spare = renderDirect (*spareDirect, onSpare, 512, false);
+        for (int ear = 0; ear < 2; ++ear)
+            expected.addFrom (ear, 0, spare, ear, 0, spare.getNumSamples());
+    }
+    EXPECT_GT (expected.getMagnitude (0, 0, expected.getNumSamples()), 0.01f);
+    EXPECT_LE (largestDifference (hosted, expected, 2), 1.0e-6f);
+}
+
+using Set = juce::AudioChannelSet;
+INSTANTIATE_TEST_SUITE_P (Layouts, Vst3NamedLayout,
+                          ::testing::Values (NamedLayoutCase { "Mono", Set::mono(), 0 },
+                                             NamedLayoutCase { "Stereo", Set::stereo(), 1 },
+                                             NamedLayoutCase { "Quad", Set::quadraphonic(), 2 },
+                                             NamedLayoutCase { "Surround51", Set::create5point1(), 4 },
+                                             NamedLayoutCase { "Surround71", Set::create7point1(), 8 },
+                                             NamedLayoutCase { "Surround512", Set::create5point1point2(), 17 },
+                                             NamedLayoutCase { "Surround712", Set::create7point1point2(), 18 },
+                                             NamedLayoutCase { "Surround514", Set::create5point1point4(), 20 },
+                                             NamedLayoutCase { "Surround714", Set::create7point1point4(), 21 },
+                                             NamedLayoutCase { "Surround716", Set::create7point1point6(), 25 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
+// A session whose JUCE-private trailer is damaged (one flipped bit in the length before
+// "JUCEPrivateData") is restored without crashing the host, and the plug-in goes on rendering.
+TEST (Vst3Host, ADamagedStateTrailerDoesNotCrash)
+{
+    auto source = loadPrepared (2, 2, 512);
+    ASSERT_NE (source, nullptr);
+    findParameter (*source, "Gain")->setValueNotifyingHost (0.5f);
+    juce::MemoryBlock saved;
+    source->getStateInformation (saved);
+    const auto xml = juce::AudioProcessor::getXmlFromBinary (saved.getData(), (int) saved.getSize());
+    ASSERT_NE (xml, nullptr);
+    juce::MemoryBlock component;
+    ASSERT_TRUE (component.fromBase64Encoding (xml->getChildByName ("IComponent")->getAllSubText()));
+    const juce::String marker ("JUCEPrivateData");
+    ASSERT_GT (component.getSize(), (size_t) marker.length() + 8);
+    const size_t lengthAt = component.getSize() - (size_t) marker.length() - 8;
+
+    for (int bit : { 0, 5, 20, 31, 40, 63 })
+    {
+        auto damaged = component;
+        static_cast<unsigned char*> (damaged.getData())[lengthAt + (size_t) bit / 8] ^= (unsigned char) (1u << (bit % 8));
+        auto plugin = loadPrepared (2, 2, 512);
+        ASSERT_NE (plugin, nullptr);
+        const auto state = hostedStateWith (damaged);
+        plugin->setStateInformation (state.getData(), (int) state.getSize());
+        const auto output = renderDirect (*plugin, noise (2, 2048, 3u, 0.25f), 512, false);
+        EXPECT_GT (output.getMagnitude (0, 0, output.getNumSamples()), 0.0f) << "bit " << bit;
+    }
 }

@@ -5,6 +5,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace orvalune;
 using namespace orvalune::test;
 
@@ -77,6 +80,51 @@ INSTANTIATE_TEST_SUITE_P (ByHostAndChannelCount, AutomaticConfiguration,
                                              HostChoice { 10, Host::proTools, 19 }, HostChoice { 10, Host::logic, 18 },
                                              HostChoice { 12, Host::other, 21 }, HostChoice { 14, Host::proTools, 25 },
                                              HostChoice { 24, Host::other, 25 }));
+
+struct NamedChoice
+{
+    const char* name;
+    juce::AudioChannelSet set;
+    Host host;
+    int expectedId;
+};
+
+void PrintTo (const NamedChoice& c, std::ostream* os) { *os << c.name; }
+
+class NamedLayoutConfiguration : public ::testing::TestWithParam<NamedChoice>
+{
+};
+
+// A named layout chooses the configuration of its own format, not the one of its channel count.
+TEST_P (NamedLayoutConfiguration, FollowsTheFormat)
+{
+    const auto& c = GetParam();
+    auto processor = std::make_unique<OrvaluneAudioProcessor> (c.host);
+    juce::AudioProcessor::BusesLayout layout;
+    layout.inputBuses.add (c.set);
+    layout.outputBuses.add (juce::AudioChannelSet::stereo());
+    ASSERT_TRUE (processor->setBusesLayout (layout));
+    processor->setRateAndBufferSizeDetails (48000.0, 512);
+    processor->prepareToPlay (48000.0, 512);
+    auto block = silence (c.set.size(), 64);
+    processOnce (*processor, block);
+    EXPECT_EQ (processor->getSettings().inputConfigID, c.expectedId);
+}
+
+using Set = juce::AudioChannelSet;
+INSTANTIATE_TEST_SUITE_P (ByNamedLayout, NamedLayoutConfiguration,
+                          ::testing::Values (NamedChoice { "Mono", Set::mono(), Host::other, 0 },
+                                             NamedChoice { "Stereo", Set::stereo(), Host::other, 1 },
+                                             NamedChoice { "Quad", Set::quadraphonic(), Host::other, 2 },
+                                             NamedChoice { "Surround51", Set::create5point1(), Host::other, 4 },
+                                             NamedChoice { "Surround51InProTools", Set::create5point1(), Host::proTools, 4 },
+                                             NamedChoice { "Surround71", Set::create7point1(), Host::other, 8 },
+                                             NamedChoice { "Surround512", Set::create5point1point2(), Host::other, 17 },
+                                             NamedChoice { "Surround712", Set::create7point1point2(), Host::proTools, 18 },
+                                             NamedChoice { "Surround514", Set::create5point1point4(), Host::other, 20 },
+                                             NamedChoice { "Surround714", Set::create7point1point4(), Host::steinberg, 21 },
+                                             NamedChoice { "Surround716", Set::create7point1point6(), Host::other, 25 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 TEST (ProcessorConfiguration, FirstBlockWithoutPrepareChoosesAndRenders)
 {
@@ -359,6 +407,37 @@ TEST (ProcessorBypass, MonoInputReachesBothEarsUndelayedAndExtraOutputsAreSilent
     for (int c = 0; c < 6; ++c)
         for (int i = 0; i < 300; ++i)
             ASSERT_EQ (copy.getSample (c, i), c < 2 ? six.getSample (c, i) : 0.0f);
+}
+
+// Bypassed, a block holding NaN or infinity comes out silent rather than passing it on: in the
+// block that fades into the bypass, while bypassed, and in the block that fades out of it.
+TEST (ProcessorBypass, NeverPassesNonFiniteSamples)
+{
+    struct Case
+    {
+        int inputs, outputs;
+        float bad;
+    };
+    const Case cases[] = { { 1, 2, std::numeric_limits<float>::quiet_NaN() },
+                           { 2, 2, std::numeric_limits<float>::infinity() },
+                           { 6, 6, -std::numeric_limits<float>::infinity() },
+                           { 12, 12, std::numeric_limits<float>::quiet_NaN() } };
+    for (const auto& c : cases)
+    {
+        auto processor = makeProcessor (c.inputs, c.outputs);
+        juce::MidiBuffer midi;
+        for (int block = 0; block < 4; ++block)
+        {
+            auto buffer = noise (std::max (c.inputs, c.outputs), 256, 40u + (unsigned) block);
+            buffer.setSample (0, 17, c.bad);
+            buffer.setSample (c.inputs - 1, 200, c.bad);
+            block < 3 ? processor->processBlockBypassed (buffer, midi) : processor->processBlock (buffer, midi);
+            for (int ch = 0; ch < c.outputs; ++ch)
+                for (int i = 0; i < buffer.getNumSamples(); ++i)
+                    ASSERT_TRUE (std::isfinite (buffer.getSample (ch, i)))
+                        << c.inputs << " inputs, block " << block << ", output " << ch << ", sample " << i;
+        }
+    }
 }
 
 // Switching the bypass fades over one block between the rendered and the passed-through

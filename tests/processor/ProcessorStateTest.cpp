@@ -178,17 +178,24 @@ TEST (ProcessorState, AnOutOfRangeConfigurationRendersMonoAndIsSavedBack)
     EXPECT_GT (output.getMagnitude (0, 0, 2048), 0.0f);
 }
 
-TEST (ProcessorState, GainsThatWouldBreakTheOutputAreIgnored)
+// A restored gain is held to the range a host can set: a value of 2 would otherwise be +110 dB.
+TEST (ProcessorState, RestoredGainsAreHeldToTheParametersRange)
 {
-    for (const char* text : { "nan", "inf", "1e30" })
+    const std::pair<const char*, float> cases[] = { { "nan", 0.9f }, { "inf", 1.0f }, { "-inf", 0.0f },
+                                                    { "1e30", 1.0f }, { "2", 1.0f },   { "1.5", 1.0f },
+                                                    { "-0.5", 0.0f }, { "0.75", 0.75f } };
+    for (const auto& [text, expected] : cases)
     {
         auto processor = makeProcessor (2);
         restore (*processor, juce::String ("<Root><Gain>") + text + "</Gain></Root>");
-        EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.9f) << text;
+        EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), expected) << text;
     }
+
+    // Noise at -6 dBFS with the state's gain of 2 stays within the +10 dB the range allows.
     auto loud = makeProcessor (2);
-    restore (*loud, "<Root><Gain>1.5</Gain></Root>"); // +60 dB: out of the slider's range, still kept
-    EXPECT_FLOAT_EQ (loud->getGainParameter().getValue(), 1.5f);
+    restore (*loud, "<Root><Gain>2</Gain></Root>");
+    const auto output = processInBlocks (*loud, noise (2, 8192, 3), 512);
+    EXPECT_LT (output.getMagnitude (0, 8192), 100.0f); // unheld, peaks near 1e4
 }
 
 TEST (ProcessorState, BlobsThatAreNotStateChangeNothing)
