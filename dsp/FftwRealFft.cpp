@@ -19,19 +19,19 @@ bool alignedForPlan (const float* p) noexcept
 }
 } // namespace
 
-FftwRealFft::FftwRealFft (int size)
-    : Fft (size)
+FftwRealFft::FftwRealFft (int transformSize)
+    : Fft (transformSize)
 {
     const std::lock_guard<std::mutex> lock (plannerMutex());
-    samples = fftwf_alloc_real ((size_t) size);
+    samples = fftwf_alloc_real ((size_t) transformSize);
     bins = fftwf_alloc_complex ((size_t) getNumBins());
-    packed = fftwf_alloc_complex ((size_t) size);
-    transformed = fftwf_alloc_complex ((size_t) size);
-    forwardPlan = fftwf_plan_dft_r2c_1d (size, samples, bins, FFTW_ESTIMATE);
+    packed = fftwf_alloc_complex ((size_t) transformSize);
+    transformed = fftwf_alloc_complex ((size_t) transformSize);
+    forwardPlan = fftwf_plan_dft_r2c_1d (transformSize, samples, bins, FFTW_ESTIMATE);
     // A complex-to-real transform may overwrite its input; here that is the scratch bins.
-    inversePlan = fftwf_plan_dft_c2r_1d (size, bins, samples, FFTW_ESTIMATE);
-    complexForwardPlan = fftwf_plan_dft_1d (size, packed, transformed, FFTW_FORWARD, FFTW_ESTIMATE);
-    complexInversePlan = fftwf_plan_dft_1d (size, packed, transformed, FFTW_BACKWARD, FFTW_ESTIMATE);
+    inversePlan = fftwf_plan_dft_c2r_1d (transformSize, bins, samples, FFTW_ESTIMATE);
+    complexForwardPlan = fftwf_plan_dft_1d (transformSize, packed, transformed, FFTW_FORWARD, FFTW_ESTIMATE);
+    complexInversePlan = fftwf_plan_dft_1d (transformSize, packed, transformed, FFTW_BACKWARD, FFTW_ESTIMATE);
 }
 
 FftwRealFft::~FftwRealFft()
@@ -97,9 +97,9 @@ void FftwRealFft::inverse (SplitSpectrum spectrum, float* signal) noexcept
 void FftwRealFft::transformComplex (Direction direction, const float* __restrict re, const float* __restrict im,
                                     float* __restrict outRe, float* __restrict outIm) noexcept
 {
-    const int size = getSize();
+    const int length = getSize();
     float* const __restrict z = packed[0];
-    for (int n = 0; n < size; ++n)
+    for (int n = 0; n < length; ++n)
     {
         z[2 * n] = re[n];
         z[2 * n + 1] = im[n];
@@ -108,7 +108,7 @@ void FftwRealFft::transformComplex (Direction direction, const float* __restrict
     fftwf_execute (direction == Direction::forward ? complexForwardPlan : complexInversePlan);
 
     const float* const __restrict t = transformed[0];
-    for (int n = 0; n < size; ++n)
+    for (int n = 0; n < length; ++n)
     {
         outRe[n] = t[2 * n];
         outIm[n] = t[2 * n + 1];

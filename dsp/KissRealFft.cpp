@@ -2,15 +2,15 @@
 
 namespace orvalune
 {
-KissRealFft::KissRealFft (int size)
-    : Fft (size),
-      realForwardPlan (kiss_fftr_alloc (size, 0, nullptr, nullptr)),
-      realInversePlan (kiss_fftr_alloc (size, 1, nullptr, nullptr)),
-      complexForwardPlan (kiss_fft_alloc (size, 0, nullptr, nullptr)),
-      complexInversePlan (kiss_fft_alloc (size, 1, nullptr, nullptr)),
+KissRealFft::KissRealFft (int transformSize)
+    : Fft (transformSize),
+      realForwardPlan (kiss_fftr_alloc (transformSize, 0, nullptr, nullptr)),
+      realInversePlan (kiss_fftr_alloc (transformSize, 1, nullptr, nullptr)),
+      complexForwardPlan (kiss_fft_alloc (transformSize, 0, nullptr, nullptr)),
+      complexInversePlan (kiss_fft_alloc (transformSize, 1, nullptr, nullptr)),
       bins ((size_t) getNumBins()),
-      packed (2 * (size_t) size),
-      transformed (2 * (size_t) size)
+      packed (2 * (size_t) transformSize),
+      transformed (2 * (size_t) transformSize)
 {
 }
 
@@ -47,10 +47,10 @@ void KissRealFft::inverse (SplitSpectrum spectrum, float* signal) noexcept
 void KissRealFft::transformComplex (Direction direction, const float* __restrict re, const float* __restrict im,
                                     float* __restrict outRe, float* __restrict outIm) noexcept
 {
-    const int size = getSize();
+    const int length = getSize();
     const kiss_fft_cfg plan = direction == Direction::forward ? complexForwardPlan : complexInversePlan;
     float* const __restrict z = packed.data();
-    for (int n = 0; n < size; ++n)
+    for (int n = 0; n < length; ++n)
     {
         z[2 * n] = re[n];
         z[2 * n + 1] = im[n];
@@ -59,7 +59,7 @@ void KissRealFft::transformComplex (Direction direction, const float* __restrict
     kiss_fft (plan, reinterpret_cast<const kiss_fft_cpx*> (packed.data()), reinterpret_cast<kiss_fft_cpx*> (transformed.data()));
 
     const float* const __restrict t = transformed.data();
-    for (int n = 0; n < size; ++n)
+    for (int n = 0; n < length; ++n)
     {
         outRe[n] = t[2 * n];
         outIm[n] = t[2 * n + 1];

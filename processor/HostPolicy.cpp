@@ -46,19 +46,16 @@ Host HostPolicy::detect()
 HostPolicy::StartingBuses HostPolicy::startingBuses()
 {
     using Set = juce::AudioChannelSet;
-    switch (juce::PluginHostType::getPluginLoadedAs())
+    const auto format = juce::PluginHostType::getPluginLoadedAs();
+    if (format == juce::AudioProcessor::wrapperType_LV2)
+        return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (numBinauralOutputs) };
+    if (format == juce::AudioProcessor::wrapperType_VST3)
     {
-        case juce::AudioProcessor::wrapperType_LV2:
-            return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (numBinauralOutputs) };
-        case juce::AudioProcessor::wrapperType_VST3:
-        {
-            const auto* types = ChannelRouting::channelTypesOf (widestConfiguration);
-            const auto speakers = Set::channelSetWithChannels (juce::Array<juce::AudioChannelSet::ChannelType> (types, maxInputChannels));
-            return { speakers, speakers };
-        }
-        default:
-            return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (maxInputChannels) };
+        const auto* types = ChannelRouting::channelTypesOf (widestConfiguration);
+        const auto speakers = Set::channelSetWithChannels (juce::Array<Set::ChannelType> (types, maxInputChannels));
+        return { speakers, speakers };
     }
+    return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (maxInputChannels) };
 }
 
 bool HostPolicy::isSupported (const juce::AudioProcessor::BusesLayout& layout, bool vst3)
