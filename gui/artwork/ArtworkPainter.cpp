@@ -154,8 +154,8 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
     g.drawRect (backWall, 1.0f);
 
     // A soft pool of light around the listener, in the accent's hue.
-    g.setGradientFill ({ accentColour.withAlpha (0.10f), vanishingX, 216.0f, accentColour.withAlpha (0.0f), vanishingX + 250.0f, 216.0f, true });
-    g.fillEllipse (vanishingX - 250.0f, 216.0f - 170.0f, 500.0f, 340.0f);
+    g.setGradientFill ({ accentColour.withAlpha (0.10f), vanishingX, 216.0f, accentColour.withAlpha (0.0f), vanishingX + 260.0f, 216.0f, true });
+    g.fillRect (0, 30, 575, 370);
 }
 
 void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
