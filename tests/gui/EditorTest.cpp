@@ -3,11 +3,16 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace orvalune::test;
 using orvalune::GainParameter;
 
 namespace
 {
+constexpr int twentyTwoLayout = 27;
+
 // What the host hears of the gain parameter, in order.
 class HostRecorder : public juce::AudioProcessorParameter::Listener
 {
@@ -255,4 +260,26 @@ TEST (Editor, IconsWaitForTheProcessorsFirstChoiceOfLayout)
     plugin->setInputConfiguration (0);
     editor.timerCallback();
     EXPECT_EQ (visibleIcons(), 1);
+}
+
+TEST (Editor, OpensAndClosesWhileAnotherThreadRendersAudio)
+{
+    auto plugin = makePlugin();
+    plugin->setInputConfiguration (twentyTwoLayout);
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        while (running.load())
+            playBlock (*plugin, { 0, 3, 12 });
+    });
+    for (int opening = 0; opening < 20; ++opening)
+    {
+        OrvaluneAudioProcessorEditor editor (*plugin);
+        editor.setVisible (true);
+        for (int tick = 0; tick < 5; ++tick)
+            editor.timerCallback();
+        clickAt (editor, { 195, 188 }); // the Lc icon: solo on, then off at the next opening
+    }
+    running.store (false);
+    audio.join();
 }
