@@ -12,4 +12,4 @@ juce::AudioProcessorEditor* createWindow (OrvaluneAudioProcessor& processor)
 
 OrvalunePlugin::OrvalunePlugin() : OrvalunePlugin (orvalune::HostPolicy::detect()) {}
 
-OrvalunePlugin::OrvalunePlugin (Host host) : OrvaluneAudioProcessor (host, &createWindow) {}
+OrvalunePlugin::OrvalunePlugin (Host hostToAssume) : OrvaluneAudioProcessor (hostToAssume, &createWindow) {}

@@ -10,7 +10,7 @@ class OrvalunePlugin : public OrvaluneAudioProcessor
 {
 public:
     OrvalunePlugin();
-    explicit OrvalunePlugin (Host host);
+    explicit OrvalunePlugin (Host hostToAssume);
 
 private:
     juce::SharedResourcePointer<VelmoraLookAndFeel> lookAndFeel;
