@@ -13,8 +13,10 @@ foreach(variable TTL URI CLASS)
 endforeach()
 
 file(READ "${TTL}" text)
-set(plain "<${URI}>\n\ta lv2:Plugin ;\n")
-set(classed "<${URI}>\n\ta lv2:Plugin , ${CLASS} ;\n")
+# With a window, JUCE names the plug-in's UI on the line between the subject and its type.
+set(uiLine "\tui:ui <${URI}:UI> ;\n")
+set(plain "<${URI}>\n${uiLine}\ta lv2:Plugin ;\n")
+set(classed "<${URI}>\n${uiLine}\ta lv2:Plugin , ${CLASS} ;\n")
 
 string(FIND "${text}" "${classed}" classedAt)
 if(classedAt GREATER_EQUAL 0)

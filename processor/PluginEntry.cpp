@@ -1,7 +1,7 @@
-#include "processor/OrvaluneAudioProcessor.h"
+#include "gui/OrvalunePlugin.h"
 
 // The plug-in formats' entry point; compiled into the plug-in only.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
-    return new OrvaluneAudioProcessor();
+    return new OrvalunePlugin();
 }

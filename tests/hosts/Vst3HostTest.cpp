@@ -14,9 +14,11 @@
 #include <dlfcn.h>
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <cstring>
 #include <set>
+#include <thread>
 #include <vector>
 
 using namespace orvalune::test;
@@ -147,7 +149,7 @@ TEST (Vst3Host, TheBundleDescribesThePluginToHosts)
     EXPECT_EQ (plugin->getName(), "Orvalune");
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
-    EXPECT_FALSE (plugin->hasEditor());
+    EXPECT_TRUE (plugin->hasEditor());
     // Before any negotiation the plug-in offers its widest configuration.
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 24);
     EXPECT_EQ (plugin->getTotalNumOutputChannels(), 24);
@@ -155,6 +157,32 @@ TEST (Vst3Host, TheBundleDescribesThePluginToHosts)
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getLatencySamples(), 512);
     EXPECT_EQ (plugin->getTailLengthSeconds(), 0.0);
+}
+
+// Hosts open and close the window whenever the user likes, while their audio thread renders.
+TEST (Vst3Host, TheWindowOpensAndClosesWhileAudioRuns)
+{
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    plugin->prepareToPlay (48000.0, 512);
+
+    std::atomic<bool> running { true };
+    std::thread audio ([&]
+    {
+        auto buffer = noise (plugin->getTotalNumInputChannels(), 512, 7);
+        juce::MidiBuffer midi;
+        while (running.load())
+            plugin->processBlock (buffer, midi);
+    });
+    for (int opening = 0; opening < 20; ++opening)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> window (plugin->createEditorIfNeeded());
+        ASSERT_NE (window, nullptr);
+        EXPECT_GT (window->getWidth(), 0);
+    }
+    running.store (false);
+    audio.join();
+    plugin->releaseResources();
 }
 
 // Hosts file sessions under the component's class ID, which JUCE builds from the manufacturer

@@ -1,0 +1,24 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The window's drawing style: dark combo boxes, white button text and outlines, a light blue
+// highlight, a red frame for buttons that are on, and Roboto for every default sans-serif text.
+class AltLookAndFeel : public juce::LookAndFeel_V3
+{
+public:
+    AltLookAndFeel();
+
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    void drawButtonBackground (juce::Graphics& g, juce::Button& button, const juce::Colour& backgroundColour,
+                               bool isMouseOverButton, bool isButtonDown) override;
+    juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
+
+    void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
+                       int buttonW, int buttonH, juce::ComboBox& box) override;
+    juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+private:
+    static void paintButtonShape (juce::Graphics& g, const juce::Path& outline, juce::Colour base, float height);
+};

@@ -1,0 +1,260 @@
+#include "gui/OrvaluneAudioProcessorEditor.h"
+
+#include "ArtworkData.h"
+
+#include <cmath>
+
+using orvalune::GainParameter;
+
+namespace
+{
+juce::Image picture (const orvalune::artwork::Resource& resource)
+{
+    return juce::ImageCache::getFromMemory (resource.data, resource.size);
+}
+
+constexpr int ringCentreX = 282;
+// Ring centres of the upper, ear-level and bottom layers, in the order of speakerEllipses.
+constexpr int ringCentreY[] = { 216, 94, 338 };
+
+// Rounds halves away from zero.
+int roundAway (float x)
+{
+    return x >= 0.0f ? (int) std::floor (x + 0.5f) : (int) std::ceil (x - 0.5f);
+}
+} // namespace
+
+OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcessor& processorToShow)
+    : AudioProcessorEditor (processorToShow), orvaluneProcessor (processorToShow)
+{
+    sliderGain = std::make_unique<juce::Slider> ("sliderGain");
+    addAndMakeVisible (*sliderGain);
+    sliderGain->setRange (-30.0, 10.0, 1.0);
+    sliderGain->setSliderStyle (juce::Slider::RotaryVerticalDrag);
+    sliderGain->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 12);
+    sliderGain->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000));
+    sliderGain->setColour (juce::Slider::thumbColourId, juce::Colour (0xffeeeeee));
+    sliderGain->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x7ffdfdfd));
+    sliderGain->setColour (juce::Slider::rotarySliderOutlineColourId, juce::Colour (0xff797979));
+    sliderGain->setColour (juce::Slider::textBoxTextColourId, juce::Colour (0xffe3e3e3));
+    sliderGain->setColour (juce::Slider::textBoxBackgroundColourId, juce::Colour (0x0092928d));
+    sliderGain->setColour (juce::Slider::textBoxHighlightColourId, juce::Colour (0x3affffff));
+    sliderGain->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00b3b1ad));
+    sliderGain->addListener (this);
+
+    engrenage = std::make_unique<juce::ImageButton> ("engrenage");
+    addAndMakeVisible (*engrenage);
+    engrenage->setButtonText ("new button");
+    engrenage->addListener (this);
+    const auto gear = picture (orvalune::artwork::gear);
+    const juce::Colour noOverlay (0x00000000);
+    engrenage->setImages (false, true, true, gear, 0.85f, noOverlay, gear, 1.0f, noOverlay, gear, 0.5f, noOverlay, 0.0f);
+
+    logoButton = std::make_unique<juce::TextButton> ("new button");
+    addAndMakeVisible (*logoButton);
+    logoButton->setButtonText ({});
+    logoButton->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
+                                   | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    logoButton->addListener (this);
+    logoButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00bbbbff));
+    logoButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x48e8e8e8));
+
+    labelGain = std::make_unique<juce::Label> ("labelGain", "Gain");
+    addAndMakeVisible (*labelGain);
+    labelGain->setFont (juce::Font (14.0f, juce::Font::plain));
+    labelGain->setJustificationType (juce::Justification::centredLeft);
+    labelGain->setEditable (false, false, false);
+    labelGain->setColour (juce::Label::textColourId, juce::Colour (0xff6f6f6f));
+    labelGain->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    labelGain->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+
+    backgroundImage = picture (orvalune::artwork::background);
+    listenerImage = picture (orvalune::artwork::listener);
+
+    setSize (575, 400);
+
+    sliderGain->setTextValueSuffix ("dB");
+    sliderGain->setDoubleClickReturnValue (true, 0.0);
+    sliderGain->setLookAndFeel (&transparentButtonLookAndFeel);
+    logoButton->setLookAndFeel (&transparentButtonLookAndFeel);
+
+    for (size_t i = 0; i < speakerEllipses.size(); ++i)
+    {
+        auto& ellipse = speakerEllipses[i];
+        addChildComponent (ellipse);
+        ellipse.setCentrePosition (ringCentreX, ringCentreY[i]);
+        ellipse.setVisible (true);
+        ellipse.setInterceptsMouseClicks (false, false);
+    }
+
+    for (int i = 0; i < (int) speakerWidgets.size(); ++i)
+    {
+        auto& widget = speakerWidgets[(size_t) i];
+        addChildComponent (widget);
+        widget.setProcessor (&orvaluneProcessor);
+        widget.setChannelIndex (i);
+    }
+
+    optionsPanel = std::make_unique<OptionGUI>();
+    addChildComponent (*optionsPanel);
+    aboutPanel = std::make_unique<WelcomeGUI>();
+    addChildComponent (*aboutPanel);
+
+    orvaluneProcessor.consumeDisplayUpdate();
+    refreshFromProcessor();
+    updateSpeakerStates();
+    startTimer (50);
+}
+
+// The panels and controls go first, the look-and-feel they use after them (members, in reverse).
+OrvaluneAudioProcessorEditor::~OrvaluneAudioProcessorEditor()
+{
+    optionsPanel.reset();
+    aboutPanel.reset();
+    sliderGain.reset();
+    engrenage.reset();
+    logoButton.reset();
+    labelGain.reset();
+}
+
+void OrvaluneAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    g.fillAll (juce::Colours::black);
+    g.setColour (juce::Colours::black);
+    g.drawImage (backgroundImage, 0, 0, 575, 400, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    g.setColour (juce::Colours::black);
+    g.drawImage (listenerImage, 250, 200, 64, 118, 0, 0, listenerImage.getWidth(), listenerImage.getHeight());
+}
+
+void OrvaluneAudioProcessorEditor::resized()
+{
+    sliderGain->setBounds (10, 105, 40, 256);
+    engrenage->setBounds (536, 7, 18, 18);
+    logoButton->setBounds (0, 0, 230, 30);
+    labelGain->setBounds (12, 324, 39, 24);
+}
+
+//==============================================================================
+void OrvaluneAudioProcessorEditor::refreshFromProcessor()
+{
+    shownSettings = orvaluneProcessor.getSettings();
+    if (shownSettings.inputConfigID != lastInputConfigID)
+    {
+        placeSpeakerWidgets();
+        lastInputConfigID = shownSettings.inputConfigID;
+    }
+    const float normalised = orvaluneProcessor.getGainParameter().getValue();
+    sliderGain->setValue (GainParameter::decibelsFor (normalised), juce::dontSendNotification);
+}
+
+// Settings and gain change rarely and raise the processor's display flag; activity is read
+// every tick, and an icon repaints only when its state changes.
+void OrvaluneAudioProcessorEditor::timerCallback()
+{
+    if (orvaluneProcessor.consumeDisplayUpdate())
+        refreshFromProcessor();
+    updateSpeakerStates();
+}
+
+void OrvaluneAudioProcessorEditor::updateSpeakerStates()
+{
+    const int shown = juce::jmin (shownSettings.numLayoutChannels, (int) speakerWidgets.size());
+    for (int channel = 0; channel < shown; ++channel)
+    {
+        const bool active = orvaluneProcessor.getChannelActivity (channel) > 0;
+        int state = active ? LoudspeakerWidget::active : LoudspeakerWidget::idle;
+        if (shownSettings.soloActive && ! shownSettings.channelSolo[(size_t) channel])
+            state = LoudspeakerWidget::muted;
+
+        auto& widget = speakerWidgets[(size_t) channel];
+        if (widget.getSpeakerState() != state)
+            widget.setSpeakerState (state);
+    }
+}
+
+// Each channel sits on its layer's ring at its azimuth: front at the top of the ring and small,
+// rear at the bottom and large, left on the left. The top speaker sits above the upper ring and
+// the LFE channels below the bottom one.
+void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
+{
+    for (auto& widget : speakerWidgets)
+        widget.setVisible (false);
+
+    const auto& s = shownSettings;
+    const bool twoLfe = s.lfeChannel2 != orvalune::SpeakerLayout::noLfe;
+    const int count = juce::jmin (s.numLayoutChannels, (int) speakerWidgets.size());
+    for (int i = 0; i < count; ++i)
+    {
+        auto& widget = speakerWidgets[(size_t) i];
+        const int azimuth = (int) s.speakerAzimuth[(size_t) i];
+        const int elevation = (int) s.speakerElevation[(size_t) i];
+
+        const float theta = (float) azimuth / 180.0f * 3.1415927f + 1.5707964f;
+        const int dx = (int) (-175.0f * std::cos (theta));
+        const int dy = (int) (32.0f * std::sin (theta));
+        const auto scale = (float) (1.0 + std::abs (azimuth) * 0.5 / 180.0);
+        const int w = roundAway (16.0f * scale);
+        const int h = roundAway (24.0f * scale);
+        widget.setSize (w, h);
+
+        auto onRing = [&] (int type, int centreY)
+        {
+            widget.setSpeakerType (type);
+            widget.setBounds (ringCentreX + dx - w / 2, centreY - dy - h / 2, w, h);
+        };
+
+        switch (elevation)
+        {
+            case -25: onRing (LoudspeakerWidget::bottomLayer, 336); break;
+            case 0:   onRing (LoudspeakerWidget::earLevel, 216); break;
+            case 45:  onRing (LoudspeakerWidget::upperLayer, 94); break;
+            case 90:
+                widget.setSpeakerType (LoudspeakerWidget::top);
+                widget.setBounds (ringCentreX - 10, (twoLfe ? 91 : 92) - 15, 20, 30);
+                break;
+            case -15:
+            {
+                widget.setSpeakerType (LoudspeakerWidget::lfe);
+                const int centreX = ! twoLfe ? ringCentreX : (i == s.lfeChannel1 ? 230 : 330);
+                widget.setBounds (centreX - 19, 322 - 20, 38, 41);
+                break;
+            }
+            default: break;
+        }
+        widget.setVisible (true);
+    }
+}
+
+//==============================================================================
+void OrvaluneAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
+{
+    if (slider == sliderGain.get())
+        orvaluneProcessor.getGainParameter().setValueNotifyingHost ((float) ((slider->getValue() + 90.0) / 100.0));
+}
+
+void OrvaluneAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)
+{
+    if (slider == sliderGain.get())
+        orvaluneProcessor.getGainParameter().beginChangeGesture();
+}
+
+void OrvaluneAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
+{
+    if (slider == sliderGain.get())
+        orvaluneProcessor.getGainParameter().endChangeGesture();
+}
+
+void OrvaluneAudioProcessorEditor::buttonClicked (juce::Button* button)
+{
+    if (button == engrenage.get())
+        optionsPanel->setVisible (! optionsPanel->isVisible());
+    else if (button == logoButton.get())
+        aboutPanel->setVisible (! aboutPanel->isVisible());
+}
+
+// A plain click on the room ends any solo; Shift keeps it, as Shift-clicks build a solo set.
+void OrvaluneAudioProcessorEditor::mouseDown (const juce::MouseEvent& event)
+{
+    if (! event.mods.isShiftDown() && orvaluneProcessor.getSettings().soloActive)
+        orvaluneProcessor.clearSolo();
+}

@@ -1,0 +1,63 @@
+#include "gui/WelcomeGUI.h"
+
+#include "ArtworkData.h"
+
+WelcomeGUI::WelcomeGUI()
+{
+    labelTitle = std::make_unique<juce::Label> ("labelTitle", "Orvalune v1.0");
+    addAndMakeVisible (*labelTitle);
+    labelTitle->setFont (juce::Font (18.0f, juce::Font::plain));
+    labelTitle->setJustificationType (juce::Justification::centred);
+    labelTitle->setEditable (false, false, false);
+    labelTitle->setColour (juce::Label::textColourId, juce::Colour (0xfffcfcfc));
+    labelTitle->setColour (juce::TextEditor::textColourId, juce::Colours::black);
+    labelTitle->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
+
+    closeButton = std::make_unique<juce::TextButton> ("closeButton");
+    addAndMakeVisible (*closeButton);
+    closeButton->setButtonText ({});
+    closeButton->setConnectedEdges (juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
+                                    | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom);
+    closeButton->addListener (this);
+    closeButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0x00ffffff));
+    closeButton->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x00ffffff));
+
+    linkButton = std::make_unique<juce::HyperlinkButton> (siteName, juce::URL (siteAddress));
+    addAndMakeVisible (*linkButton);
+    linkButton->setTooltip (siteAddress);
+    linkButton->setButtonText (siteName);
+    linkButton->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffe10035));
+
+    aboutImage = juce::ImageCache::getFromMemory (orvalune::artwork::aboutCard.data, orvalune::artwork::aboutCard.size);
+
+    setSize (575, 380);
+    closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
+    linkButton->setFont (juce::Font (14.0f, juce::Font::plain), true, juce::Justification::horizontallyCentred);
+}
+
+WelcomeGUI::~WelcomeGUI()
+{
+    labelTitle.reset();
+    closeButton.reset();
+    linkButton.reset();
+}
+
+// The card is drawn at 80 % so the window stays faintly visible through it.
+void WelcomeGUI::paint (juce::Graphics& g)
+{
+    g.setColour (juce::Colours::black.withAlpha (0.8f));
+    g.drawImage (aboutImage, 171, 50, 220, 280, 0, 0, aboutImage.getWidth(), aboutImage.getHeight());
+}
+
+void WelcomeGUI::resized()
+{
+    labelTitle->setBounds (194, 100, 175, 44);
+    closeButton->setBounds (0, 0, 575, 400);
+    linkButton->setBounds (196, 289, 169, 22);
+}
+
+void WelcomeGUI::buttonClicked (juce::Button* button)
+{
+    if (button == closeButton.get())
+        setVisible (false);
+}

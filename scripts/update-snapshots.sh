@@ -1,0 +1,12 @@
+#!/usr/bin/env bash
+# Re-creates the window's reference pictures after an intended change of its look, and the
+# README's screenshot from the same drawing. Review the pictures before committing them.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+
+build="${1:-build}"
+cmake --build "$build" --target orvalune_snapshots -j2
+"$build/tests/orvalune_snapshots" tests/gui/references
+mkdir -p docs
+cp tests/gui/references/signal-100.png docs/window.png
+echo "Written: tests/gui/references/*.png and docs/window.png"
