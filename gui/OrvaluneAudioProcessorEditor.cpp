@@ -95,7 +95,7 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
         widget.setChannelIndex (i);
     }
 
-    optionsPanel = std::make_unique<OptionGUI>();
+    optionsPanel = std::make_unique<OptionGUI> (&orvaluneProcessor);
     addChildComponent (*optionsPanel);
     aboutPanel = std::make_unique<WelcomeGUI>();
     addChildComponent (*aboutPanel);
@@ -247,7 +247,13 @@ void OrvaluneAudioProcessorEditor::sliderDragEnded (juce::Slider* slider)
 void OrvaluneAudioProcessorEditor::buttonClicked (juce::Button* button)
 {
     if (button == engrenage.get())
-        optionsPanel->setVisible (! optionsPanel->isVisible());
+    {
+        // The host may have changed the input channels while the panel was hidden.
+        const bool show = ! optionsPanel->isVisible();
+        optionsPanel->setVisible (show);
+        if (show)
+            optionsPanel->refreshInputConfigList();
+    }
     else if (button == logoButton.get())
         aboutPanel->setVisible (! aboutPanel->isVisible());
 }

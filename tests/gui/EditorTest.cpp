@@ -144,8 +144,8 @@ TEST (Editor, GearAndLogoEachToggleTheirPanel)
     const Window window;
     EXPECT_EQ (clickAt (*window.editor, { 545, 16 })->getName(), "engrenage");
     EXPECT_TRUE (window.optionsPanel().isVisible());
-    // The panel covers the gear: a click there lands on the panel, which hides itself.
-    EXPECT_EQ (clickAt (*window.editor, { 545, 16 }), &window.optionsPanel());
+    // The panel covers the gear: a click there lands on the panel's free strip, which hides it.
+    EXPECT_EQ (clickAt (*window.editor, { 545, 16 })->getName(), "closeButton");
     EXPECT_FALSE (window.optionsPanel().isVisible());
 
     clickAt (*window.editor, { 100, 15 });

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "processor/OrvaluneAudioProcessor.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+// The area of the options panel that takes a SOFA file dragged from the desktop, and shows what
+// the processor holds: nothing, the file being read, the loaded file with its rate and filter
+// length, or a warning with the reader's reason. The text follows the processor, never the drop.
+class DragAndDrop : public juce::Component, public juce::FileDragAndDropTarget
+{
+public:
+    // Responses longer than this are cut by the filter-bank builder.
+    static constexpr int longestFilter = 51200;
+
+    explicit DragAndDrop (OrvaluneAudioProcessor* processor);
+
+    void paint (juce::Graphics& g) override;
+
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+
+    void updateText();
+
+    const juce::String& getDisplayText() const noexcept { return displayText; }
+    bool isHighlighted() const noexcept { return isDraggingOver; }
+
+    // What the zone says for a processor in these settings.
+    static juce::String textFor (const orvalune::ProcessorSettings& settings);
+
+private:
+    OrvaluneAudioProcessor* processor;
+    juce::String displayText;
+    bool isDraggingOver = false;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (DragAndDrop)
+};
