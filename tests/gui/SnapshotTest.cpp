@@ -59,7 +59,7 @@ TEST (Snapshot, EveryScenePaintsAsItsReference)
 }
 
 // The scenes differ where they should, so the comparison above can tell them apart.
-TEST (Snapshot, SignalSoloAndAboutEachChangeThePicture)
+TEST (Snapshot, SignalSoloAboutAndOptionsEachChangeThePicture)
 {
     auto plugin = makePlugin();
     std::vector<juce::Image> pictures;

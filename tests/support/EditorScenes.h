@@ -41,12 +41,18 @@ inline juce::Component* findChild (juce::Component& parent, const juce::String& 
     return nullptr;
 }
 
-inline WelcomeGUI* aboutPanelOf (juce::Component& editor)
+template <typename Panel>
+Panel* panelOf (juce::Component& editor)
 {
     for (auto* child : editor.getChildren())
-        if (auto* panel = dynamic_cast<WelcomeGUI*> (child))
+        if (auto* panel = dynamic_cast<Panel*> (child))
             return panel;
     return nullptr;
+}
+
+inline WelcomeGUI* aboutPanelOf (juce::Component& editor)
+{
+    return panelOf<WelcomeGUI> (editor);
 }
 
 // The states of the window that the reference pictures show, on the 22.2 layout, which has
@@ -57,15 +63,17 @@ struct Scene
     std::initializer_list<int> soundingChannels;
     int soloChannel; // -1 for none
     bool aboutShown;
+    bool optionsShown;
 };
 
 inline constexpr int sceneLayout = 27; // 22.2 - L R C Lfe Ls Rs Lc Rc Cs Lfe2 Sl Sr Tl ...
 
 inline const Scene scenes[] = {
-    { "idle", {}, -1, false },
-    { "signal", { 0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 21, 22 }, -1, false },
-    { "solo", { 0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 21, 22 }, 2, false },
-    { "about", {}, -1, true },
+    { "idle", {}, -1, false, false },
+    { "signal", { 0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 21, 22 }, -1, false, false },
+    { "solo", { 0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 21, 22 }, 2, false, false },
+    { "about", {}, -1, true, false },
+    { "options", {}, -1, false, true },
 };
 
 // Sets the processor and a fresh editor up as the scene says and lets the editor catch up.
@@ -82,6 +90,11 @@ inline std::unique_ptr<OrvaluneAudioProcessorEditor> showScene (OrvalunePlugin& 
     editor->timerCallback();
     if (auto* about = aboutPanelOf (*editor))
         about->setVisible (scene.aboutShown);
+    if (auto* options = panelOf<OptionGUI> (*editor))
+    {
+        options->setVisible (scene.optionsShown);
+        options->timerCallback();
+    }
     return editor;
 }
 
