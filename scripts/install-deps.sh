@@ -6,7 +6,7 @@ packages=(
     build-essential cmake pkg-config
     juce-modules-source libkissfft-dev libfftw3-dev libnetcdf-dev netcdf-bin
     libgtest-dev libbenchmark-dev
-    liblilv-dev lv2-dev lv2file
+    liblilv-dev lilv-utils lv2-dev lv2file
     libasound2-dev libfreetype-dev libfontconfig1-dev libflac-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
     fonts-roboto-unhinted xvfb xdotool imagemagick

@@ -15,6 +15,7 @@
 #include <lv2/state/state.h>
 #include <lv2/urid/urid.h>
 
+#include <cstdlib>
 #include <optional>
 
 using namespace orvalune::test;
@@ -25,9 +26,16 @@ namespace
 constexpr int lv2Inputs = 24;
 constexpr int lv2Outputs = 2;
 
+// The built bundle, or an installed one named by the environment.
+std::string bundle()
+{
+    const char* installed = std::getenv ("ORVALUNE_LV2_BUNDLE");
+    return installed != nullptr ? installed : ORVALUNE_LV2_BUNDLE;
+}
+
 Lv2TestHost& host()
 {
-    static Lv2TestHost instance ({ ORVALUNE_LV2_BUNDLE, ORVALUNE_LV2_CORE_BUNDLE }, ORVALUNE_LV2_URI);
+    static Lv2TestHost instance ({ bundle(), ORVALUNE_LV2_CORE_BUNDLE }, ORVALUNE_LV2_URI);
     return instance;
 }
 
@@ -104,7 +112,7 @@ juce::AudioBuffer<float> toBuffer (const orvalune::testhost::WavData& data)
 
 TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
 {
-    ASSERT_TRUE (host().foundPlugin()) << "no plug-in " ORVALUNE_LV2_URI " in " ORVALUNE_LV2_BUNDLE;
+    ASSERT_TRUE (host().foundPlugin()) << "no plug-in " ORVALUNE_LV2_URI " in " << bundle();
     const auto d = host().describe();
 
     EXPECT_EQ (d.uri, "https://velmora.audio/plugins/orvalune");

@@ -16,6 +16,7 @@
 #include <algorithm>
 #include <atomic>
 #include <cmath>
+#include <cstdlib>
 #include <cstring>
 #include <set>
 #include <thread>
@@ -37,11 +38,25 @@ private:
 };
 const auto* const messageThread = ::testing::AddGlobalTestEnvironment (new MessageThread);
 
+// The built bundle, or an installed one named by the environment.
+juce::File bundle()
+{
+    const char* installed = std::getenv ("ORVALUNE_VST3_BUNDLE");
+    return juce::File (installed != nullptr ? installed : ORVALUNE_VST3_BUNDLE);
+}
+
+juce::String moduleFile()
+{
+    if (std::getenv ("ORVALUNE_VST3_BUNDLE") == nullptr)
+        return ORVALUNE_VST3_MODULE;
+    return bundle().getChildFile ("Contents/x86_64-linux/Orvalune.so").getFullPathName();
+}
+
 std::unique_ptr<juce::PluginDescription> findDescription()
 {
     juce::VST3PluginFormat format;
     juce::OwnedArray<juce::PluginDescription> types;
-    format.findAllTypesForFile (types, ORVALUNE_VST3_BUNDLE);
+    format.findAllTypesForFile (types, bundle().getFullPathName());
     if (types.size() != 1)
         return nullptr;
     return std::make_unique<juce::PluginDescription> (*types[0]);
@@ -133,10 +148,18 @@ juce::AudioBuffer<float> impulses (int channels, int samples)
 }
 } // namespace
 
+// A host scans its plug-in folders, not single files: the folder holding the bundle yields it.
+TEST (Vst3Host, TheScannerFindsTheBundleInItsFolder)
+{
+    juce::VST3PluginFormat format;
+    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (bundle().getParentDirectory().getFullPathName()), true);
+    EXPECT_TRUE (found.contains (bundle().getFullPathName())) << found.joinIntoString (", ");
+}
+
 TEST (Vst3Host, TheBundleDescribesThePluginToHosts)
 {
     const auto description = findDescription();
-    ASSERT_NE (description, nullptr) << "no single plug-in in " ORVALUNE_VST3_BUNDLE;
+    ASSERT_NE (description, nullptr) << "no single plug-in in " << bundle().getFullPathName();
     EXPECT_EQ (description->pluginFormatName, "VST3");
     EXPECT_EQ (description->name, "Orvalune");
     EXPECT_EQ (description->manufacturerName, "Velmora");
@@ -189,7 +212,7 @@ TEST (Vst3Host, TheWindowOpensAndClosesWhileAudioRuns)
 // and plug-in codes ('VeMo', 'VeOr'): read it from the module's factory, as a host scans it.
 TEST (Vst3Host, TheComponentClassIdCarriesTheManufacturerAndPluginCodes)
 {
-    void* module = dlopen (ORVALUNE_VST3_MODULE, RTLD_NOW | RTLD_LOCAL);
+    void* module = dlopen (moduleFile().toRawUTF8(), RTLD_NOW | RTLD_LOCAL);
     ASSERT_NE (module, nullptr) << dlerror();
     using GetFactory = Steinberg::IPluginFactory* (*)();
     auto getFactory = reinterpret_cast<GetFactory> (dlsym (module, "GetPluginFactory"));
