@@ -9,7 +9,7 @@ packages=(
     liblilv-dev lilv-utils lv2-dev lv2file
     libasound2-dev libfreetype-dev libfontconfig1-dev libflac-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
-    fonts-roboto-unhinted xvfb xdotool imagemagick
+    fonts-roboto-unhinted xvfb xdotool imagemagick python3
 )
 
 missing=()

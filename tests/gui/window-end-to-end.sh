@@ -1,7 +1,10 @@
 #!/usr/bin/env bash
-# The built Standalone in a virtual X server, driven by real pointer clicks: the gear shows the
-# options panel (the room dims), a click on the panel hides it, the header logo shows the red
-# about card. Screenshots of the whole screen are checked at points of the window.
+# The built Standalone in a virtual X server, driven by real pointer clicks and keys: the gear
+# shows the options panel (the room dims), a click on the panel hides it, the header logo shows
+# the red about card. Then an input configuration and the LFE low-pass are chosen in the
+# panel's lists, the Standalone is closed with its own close button, its settings file must
+# hold the choices, and a second start must show them. Screenshots of the whole screen are
+# checked at points and areas of the window.
 #
 #     window-end-to-end.sh <Standalone executable>
 set -euo pipefail
@@ -21,13 +24,16 @@ trap cleanup EXIT
 export DISPLAY="$display"
 for _ in $(seq 50); do xdotool getmouselocation >/dev/null 2>&1 && break; sleep 0.1; done
 
-HOME="$work" "$app" >"$work/app.log" 2>&1 &
-app_pid=$!
-window="$(xdotool search --sync --onlyvisible --name '^Orvalune$' | head -1)"
-eval "$(xdotool getwindowgeometry --shell "$window")"
-# The editor fills the bottom of the window's content, inside a one-pixel border.
-left=$((X + 1))
-top=$((Y + HEIGHT - 401))
+start_app() {
+    HOME="$work" "$app" >"$work/app.log" 2>&1 &
+    app_pid=$!
+    window="$(xdotool search --sync --onlyvisible --name '^Orvalune$' | head -1)"
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    # The editor fills the bottom of the window's content, inside a one-pixel border.
+    left=$((X + 1))
+    top=$((Y + HEIGHT - 401))
+}
+start_app
 
 click() { xdotool mousemove "$((left + $1))" "$((top + $2))" click 1; sleep 0.7; }
 # Red, green and blue of the screen at a point of the editor, as "r g b" from 0 to 255.
@@ -36,6 +42,12 @@ pixel() {
     convert "$work/screen.png" -crop "1x1+$((left + $1))+$((top + $2))" -depth 8 txt:- \
         | sed -n 2p | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/'
 }
+# The band of the options panel that holds the lists, as a picture file.
+band() {
+    import -window root "$work/screen.png"
+    convert "$work/screen.png" -crop "575x108+$left+$((top + 30))" +repage "$1"
+}
+differing_pixels() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
 brightness() { local r g b; read -r r g b <<<"$(pixel "$1" "$2")"; echo $(((r + g + b) / 3)); }
 fail() { echo "FAILED: $*"; exit 1; }
 
@@ -47,7 +59,7 @@ click 545 16 # the gear
 room_dimmed="$(brightness 440 250)"
 [ "$room_dimmed" -lt "$room_before" ] || fail "the gear did not show the options panel ($room_before -> $room_dimmed)"
 
-click 440 250 # on the panel: hides it
+click 200 120 # on a free part of the panel, beside the lists: hides it
 [ "$(brightness 440 250)" -eq "$room_before" ] || fail "a click on the options panel did not hide it"
 
 click 100 15 # the header logo
@@ -56,4 +68,41 @@ read -r r g b <<<"$(pixel 200 200)"
 
 click 5 5 # anywhere but the link: hides it
 [ "$(brightness 440 250)" -eq "$room_before" ] || fail "a click beside the card did not hide it"
+click 545 16 # the gear
+band "$work/band-before.png"
+click 300 54 # the input list opens on its current item, Mono
+xdotool key Down Down Down Down Return # "5.1 - L R C Lfe Ls Rs", configuration 4
+sleep 0.7
+click 500 114 # the LFE list, on "Off"
+xdotool key Down Return
+sleep 0.7
+band "$work/band-chosen.png"
+[ "$(differing_pixels "$work/band-before.png" "$work/band-chosen.png")" -gt 100 ] || fail "the lists did not change"
+
+# The Standalone's own close button, at the right end of its title bar; it saves the state.
+xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 14))" click 1
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+! kill -0 "$app_pid" 2>/dev/null || fail "the close button did not close the Standalone"
+app_pid=""
+
+# JUCE keeps the plug-in's state in its own base-64 variant: size, a dot, six bits a character.
+state="$(python3 - "$work/.config/Orvalune.settings" <<'PYTHON'
+import re, sys
+value = re.search(r'name="filterState" val="([^"]*)"', open(sys.argv[1]).read()).group(1)
+size, encoded = value.split(".", 1)
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = 0
+for i, c in enumerate(encoded):
+    bits |= alphabet.index(c) << (6 * i)
+print(bits.to_bytes((6 * len(encoded) + 7) // 8, "little")[:int(size)].decode("utf-8", "replace").replace("\0", ""))
+PYTHON
+)"
+grep -q "<inputConfigID>4</inputConfigID>" <<<"$state" || fail "the configuration was not saved: $state"
+grep -q "<lfeFilterType>1</lfeFilterType>" <<<"$state" || fail "the LFE low-pass was not saved: $state"
+
+start_app
+click 545 16 # the gear
+band "$work/band-restored.png"
+[ "$(differing_pixels "$work/band-chosen.png" "$work/band-restored.png")" -lt 20 ] \
+    || fail "the second start does not show the saved choices"
 echo "window end-to-end: passed"
