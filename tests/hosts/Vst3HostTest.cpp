@@ -152,7 +152,7 @@ juce::AudioBuffer<float> impulses (int channels, int samples)
 TEST (Vst3Host, TheScannerFindsTheBundleInItsFolder)
 {
     juce::VST3PluginFormat format;
-    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (bundle().getParentDirectory().getFullPathName()), true);
+    const auto found = format.searchPathsForPlugins (juce::FileSearchPath (bundle().getParentDirectory().getFullPathName()), true, false);
     EXPECT_TRUE (found.contains (bundle().getFullPathName())) << found.joinIntoString (", ");
 }
 

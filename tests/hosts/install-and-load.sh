@@ -18,7 +18,7 @@ vst3="$prefix/lib/vst3/Orvalune.vst3"
 lv2="$prefix/lib/lv2/Orvalune.lv2"
 [ -x "$prefix/bin/orvalune" ] || fail "no orvalune command in $prefix/bin"
 [ -f "$vst3/Contents/x86_64-linux/Orvalune.so" ] || fail "no VST3 module in $vst3"
-for file in manifest.ttl dsp.ttl Orvalune.so; do
+for file in manifest.ttl dsp.ttl libOrvalune.so; do
     [ -f "$lv2/$file" ] || fail "no $file in $lv2"
 done
 "$prefix/bin/orvalune" --help >/dev/null || fail "the installed orvalune does not run"
