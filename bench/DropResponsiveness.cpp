@@ -77,7 +77,7 @@ int main (int argc, char* argv[])
     std::cout << "file: " << file.getFileName() << ", " << set.filterLength << " taps, " << set.measurementCount
               << " measurements, " << (set.status == orvalune::MeasuredSetState::Status::loaded ? "loaded" : "refused") << "\n"
               << "drop returned after " << juce::String (dropReturned - start, 1) << " ms\n"
-              << "load and build: " << juce::String (loaded - start, 0) << " ms\n"
+              << "load and build: " << juce::roundToInt (loaded - start) << " ms\n"
               << tickMs << " ms timer: " << recorder.ticks << " callbacks, worst gap " << juce::String (recorder.worstGap, 1)
               << " ms (" << juce::String (recorder.worstGap - tickMs, 1) << " ms behind schedule)\n";
     return set.status == orvalune::MeasuredSetState::Status::loaded ? 0 : 1;
