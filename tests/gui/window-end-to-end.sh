@@ -47,6 +47,18 @@ band() {
     import -window root "$work/screen.png"
     convert "$work/screen.png" -crop "575x108+$left+$((top + 30))" +repage "$1"
 }
+# A list's pop-up is a window of its own: keys go to it only once it is on the screen.
+visible_windows() { xdotool search --onlyvisible --name '' | wc -l; }
+choose_in_list() { # x y keys...
+    local before; before="$(visible_windows)"
+    xdotool mousemove "$((left + $1))" "$((top + $2))" click 1
+    shift 2
+    for _ in $(seq 100); do [ "$(visible_windows)" -gt "$before" ] && break; sleep 0.05; done
+    [ "$(visible_windows)" -gt "$before" ] || fail "no list popped up"
+    xdotool key "$@"
+    for _ in $(seq 100); do [ "$(visible_windows)" -le "$before" ] && break; sleep 0.05; done
+    sleep 0.3
+}
 differing_pixels() { compare -metric AE -fuzz 3% "$1" "$2" null: 2>&1 | cut -d' ' -f1 || true; }
 brightness() { local r g b; read -r r g b <<<"$(pixel "$1" "$2")"; echo $(((r + g + b) / 3)); }
 fail() { echo "FAILED: $*"; exit 1; }
@@ -70,12 +82,10 @@ click 5 5 # anywhere but the link: hides it
 [ "$(brightness 440 250)" -eq "$room_before" ] || fail "a click beside the card did not hide it"
 click 545 16 # the gear
 band "$work/band-before.png"
-click 300 54 # the input list opens on its current item, Mono
-xdotool key Down Down Down Down Return # "5.1 - L R C Lfe Ls Rs", configuration 4
-sleep 0.7
-click 500 114 # the LFE list, on "Off"
-xdotool key Down Return
-sleep 0.7
+# The input list opens on its current item, Mono; four down is "5.1 - L R C Lfe Ls Rs",
+# configuration 4. The LFE list opens on "Off".
+choose_in_list 300 54 Down Down Down Down Return
+choose_in_list 500 114 Down Return
 band "$work/band-chosen.png"
 [ "$(differing_pixels "$work/band-before.png" "$work/band-chosen.png")" -gt 100 ] || fail "the lists did not change"
 
