@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -118,14 +120,20 @@ void convolveLayout (benchmark::State& state)
     if (engine.getActivePartitionCount() != partitions)
         state.SkipWithError ("the filters in force do not have the partition count asked for");
 
+    // The slowest block shows whether the long partitions' work is spread over the steps: a
+    // block that did all of it would take several times the mean.
+    double slowestBlock = 0.0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         for (int d : directions)
             engine.markDirectionActive (d);
         engine.process (buses.data(), outputs, blockSize);
         benchmark::DoNotOptimize (left.data());
+        slowestBlock = std::max (slowestBlock, std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
     }
     state.counters["directions"] = (double) directions.size();
+    state.counters["slowest_block_us"] = slowestBlock;
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
                                                        benchmark::Counter::kIsRate);
 }
@@ -138,4 +146,4 @@ BENCHMARK (customBuild)
     ->Args ({ 74, 51200, 48000, 48000 }) // one measurement on each grid direction
     ->Unit (benchmark::kMillisecond);
 
-BENCHMARK (convolveLayout)->ArgName ("partitions")->Arg (1)->Arg (100)->Unit (benchmark::kMicrosecond);
+BENCHMARK (convolveLayout)->ArgName ("partitions")->Arg (1)->Arg (40)->Arg (100)->Unit (benchmark::kMicrosecond);
