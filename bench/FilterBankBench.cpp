@@ -9,6 +9,7 @@
 #include <benchmark/benchmark.h>
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <random>
@@ -120,9 +121,13 @@ void convolveLayout (benchmark::State& state)
     if (engine.getActivePartitionCount() != partitions)
         state.SkipWithError ("the filters in force do not have the partition count asked for");
 
-    // The slowest block shows whether the long partitions' work is spread over the steps: a
-    // block that did all of it would take several times the mean.
-    double slowestBlock = 0.0;
+    // Whether the long partitions' work is spread over the steps: the median time of each of
+    // the longFactor blocks of a long block, the slowest against the fastest. A block that did
+    // all of the work would stand out by several times; medians ignore the scheduler's pauses.
+    std::array<std::vector<double>, partition::longFactor> blockTimes;
+    for (auto& times : blockTimes)
+        times.reserve (1 << 16);
+    int block = 0;
     for (auto _ : state)
     {
         const auto start = std::chrono::steady_clock::now();
@@ -130,10 +135,18 @@ void convolveLayout (benchmark::State& state)
             engine.markDirectionActive (d);
         engine.process (buses.data(), outputs, blockSize);
         benchmark::DoNotOptimize (left.data());
-        slowestBlock = std::max (slowestBlock, std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        blockTimes[(size_t) block].push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        block = (block + 1) % partition::longFactor;
+    }
+    std::vector<double> medians;
+    for (auto& times : blockTimes)
+    {
+        std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+        medians.push_back (times[times.size() / 2]);
     }
     state.counters["directions"] = (double) directions.size();
-    state.counters["slowest_block_us"] = slowestBlock;
+    state.counters["slowest_over_fastest_block"] = *std::max_element (medians.begin(), medians.end())
+                                                 / *std::min_element (medians.begin(), medians.end());
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
                                                        benchmark::Counter::kIsRate);
 }
@@ -146,4 +159,4 @@ BENCHMARK (customBuild)
     ->Args ({ 74, 51200, 48000, 48000 }) // one measurement on each grid direction
     ->Unit (benchmark::kMillisecond);
 
-BENCHMARK (convolveLayout)->ArgName ("partitions")->Arg (1)->Arg (40)->Arg (100)->Unit (benchmark::kMicrosecond);
+BENCHMARK (convolveLayout)->ArgName ("partitions")->Arg (1)->Arg (100)->Unit (benchmark::kMicrosecond);
