@@ -100,9 +100,10 @@ Signal randomTable (unsigned seed)
 
 // Transforms every 512-tap head partition of the responses the way a filter-bank build does,
 // and hands the rest of a long set to its long stage.
-std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPartitions)
+std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPartitions,
+                                          Fft::Library library = Fft::defaultLibrary())
 {
-    auto set = std::make_unique<FilterSet> (numPartitions);
+    auto set = std::make_unique<FilterSet> (numPartitions, library);
     const PartitionLayout& layout = set->getLayout();
     kiss_fftr_cfg plan = kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr);
     std::vector<float> frame ((size_t) partition::fftSize);
@@ -160,9 +161,10 @@ void publishTable (BinauralConvolver& engine, const float* table)
     engine.getFilterSets().publish (builder.buildBuiltin());
 }
 
-void install (BinauralConvolver& engine, const Responses& responses, int numPartitions)
+void install (BinauralConvolver& engine, const Responses& responses, int numPartitions,
+              Fft::Library library = Fft::defaultLibrary())
 {
-    engine.getFilterSets().publish (makeFilterSet (responses, numPartitions));
+    engine.getFilterSets().publish (makeFilterSet (responses, numPartitions, library));
     takeOverOnSilence (engine);
     ASSERT_EQ (engine.getActivePartitionCount(), numPartitions);
 }
@@ -428,34 +430,38 @@ TEST (BinauralConvolver, FftwAndKissFftRenderTheSameWithinRounding)
         GTEST_SKIP() << "built without FFTW";
 
     const std::vector<int> directions { 0, 30, 45, 61, 73 };
-    const int numPartitions = 3;
     const int length = 3 * maxBlockSize;
-    const Responses responses = randomResponses (directions, numPartitions, 17u);
     std::map<int, Signal> signals;
     for (int d : directions)
         signals[d] = noise (length, (unsigned) d + 5u, 0, length - 4 * L);
     const Feeds feeds = feedsOn (signals);
 
-    std::array<Signal, ear::count> outputs[2];
-    for (auto library : { Fft::Library::fftw, Fft::Library::kissfft })
+    // A short set, and a long one whose long partitions start within the run.
+    for (int numPartitions : { 3, 40 })
     {
-        BinauralConvolver engine (library);
-        install (engine, responses, numPartitions);
-        Driver driver (engine, feeds, length);
-        driver.runToEnd (511);
-        for (int e = 0; e < ear::count; ++e)
-            outputs[(int) library][(size_t) e] = driver.output (e);
-    }
+        SCOPED_TRACE ("partitions " + std::to_string (numPartitions));
+        const Responses responses = randomResponses (directions, numPartitions, 17u);
+        std::array<Signal, ear::count> outputs[2];
+        for (auto library : { Fft::Library::fftw, Fft::Library::kissfft })
+        {
+            BinauralConvolver engine (library);
+            install (engine, responses, numPartitions, library);
+            Driver driver (engine, feeds, length);
+            driver.runToEnd (511);
+            for (int e = 0; e < ear::count; ++e)
+                outputs[(int) library][(size_t) e] = driver.output (e);
+        }
 
-    for (int e = 0; e < ear::count; ++e)
-    {
-        float peak = 0.0f;
-        for (float v : outputs[0][(size_t) e])
-            peak = std::max (peak, std::abs (v));
-        ASSERT_GT (peak, 1.0f);
-        for (int t = 0; t < length; ++t)
-            ASSERT_NEAR (outputs[0][(size_t) e][(size_t) t], outputs[1][(size_t) e][(size_t) t], 1.0e-5f * peak)
-                << "ear " << e << ", sample " << t;
+        for (int e = 0; e < ear::count; ++e)
+        {
+            float peak = 0.0f;
+            for (float v : outputs[0][(size_t) e])
+                peak = std::max (peak, std::abs (v));
+            ASSERT_GT (peak, 1.0f);
+            for (int t = 0; t < length; ++t)
+                ASSERT_NEAR (outputs[0][(size_t) e][(size_t) t], outputs[1][(size_t) e][(size_t) t], 1.0e-5f * peak)
+                    << "ear " << e << ", sample " << t;
+        }
     }
 }
 
