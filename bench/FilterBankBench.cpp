@@ -8,6 +8,9 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
+#include <chrono>
 #include <cmath>
 #include <random>
 #include <vector>
@@ -118,14 +121,32 @@ void convolveLayout (benchmark::State& state)
     if (engine.getActivePartitionCount() != partitions)
         state.SkipWithError ("the filters in force do not have the partition count asked for");
 
+    // Whether the long partitions' work is spread over the steps: the median time of each of
+    // the longFactor blocks of a long block, the slowest against the fastest. A block that did
+    // all of the work would stand out by several times; medians ignore the scheduler's pauses.
+    std::array<std::vector<double>, partition::longFactor> blockTimes;
+    for (auto& times : blockTimes)
+        times.reserve (1 << 16);
+    int block = 0;
     for (auto _ : state)
     {
+        const auto start = std::chrono::steady_clock::now();
         for (int d : directions)
             engine.markDirectionActive (d);
         engine.process (buses.data(), outputs, blockSize);
         benchmark::DoNotOptimize (left.data());
+        blockTimes[(size_t) block].push_back (std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now() - start).count());
+        block = (block + 1) % partition::longFactor;
+    }
+    std::vector<double> medians;
+    for (auto& times : blockTimes)
+    {
+        std::nth_element (times.begin(), times.begin() + (long) times.size() / 2, times.end());
+        medians.push_back (times[times.size() / 2]);
     }
     state.counters["directions"] = (double) directions.size();
+    state.counters["slowest_over_fastest_block"] = *std::max_element (medians.begin(), medians.end())
+                                                 / *std::min_element (medians.begin(), medians.end());
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / hostRate,
                                                        benchmark::Counter::kIsRate);
 }

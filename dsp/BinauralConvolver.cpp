@@ -1,22 +1,11 @@
 #include "dsp/BinauralConvolver.h"
 
 #include "dsp/FilterBankBuilder.h"
+#include "dsp/LongPartitionStage.h"
+#include "dsp/SpectralMultiplyAdd.h"
 
 #include <algorithm>
 #include <cstring>
-
-// The load-time choice between copies of a function runs before a sanitizer's runtime has
-// started, and crashes in its instrumentation: sanitized builds keep the baseline copy only.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- #define ORVALUNE_AVX2_COPY
-#elif defined(__has_feature)
- #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-  #define ORVALUNE_AVX2_COPY
- #endif
-#endif
-#ifndef ORVALUNE_AVX2_COPY
- #define ORVALUNE_AVX2_COPY __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#endif
 
 namespace orvalune
 {
@@ -25,27 +14,6 @@ namespace
 constexpr int binStride = FilterSet::binStride;
 constexpr float inverseScale = 1.0f / (float) partition::fftSize;
 constexpr float fadeSlope = 1.0f / (float) partition::length;
-
-// Both ears in one pass, so that each delay-line spectrum is read from memory once: with long
-// filters the step is bound by memory traffic, not arithmetic. Runs over the padded stride
-// rather than numBins so that the trip count suits the vectoriser; the padding only ever adds
-// zero products. The portable build targets baseline x86-64; where the processor has AVX2 and
-// FMA a second copy of the loop, chosen once at load time, does twice the bins per instruction.
-ORVALUNE_AVX2_COPY
-void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
-                          float* __restrict rightRe, float* __restrict rightIm,
-                          const float* __restrict xRe, const float* __restrict xIm,
-                          const float* __restrict hLeftRe, const float* __restrict hLeftIm,
-                          const float* __restrict hRightRe, const float* __restrict hRightIm) noexcept
-{
-    for (int k = 0; k < binStride; ++k)
-    {
-        leftRe[k] += xRe[k] * hLeftRe[k] - xIm[k] * hLeftIm[k];
-        leftIm[k] += xRe[k] * hLeftIm[k] + xIm[k] * hLeftRe[k];
-        rightRe[k] += xRe[k] * hRightRe[k] - xIm[k] * hRightIm[k];
-        rightIm[k] += xRe[k] * hRightIm[k] + xIm[k] * hRightRe[k];
-    }
-}
 
 SplitSpectrum splitView (std::vector<float>& store) noexcept
 {
@@ -123,8 +91,9 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
 
     FilterSet& current = filterSets.active();
     transformInputs (current, partitionIndex);
-    convolve (current, partitionIndex, current.getNumPartitions());
+    convolve (current, partitionIndex, current.getHeadCount());
     inverseTransform();
+    runLongStage (current);
 
     const bool takeover = filterSets.isTakeoverPending();
     addStepToRing (1.0f, takeover ? -fadeSlope : 0.0f);
@@ -148,6 +117,7 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
 
         convolve (incoming, partitionIndex, 1);
         inverseTransform();
+        runLongStage (incoming);
         addStepToRing (0.0f, fadeSlope);
     }
 
@@ -164,7 +134,7 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
             destination[i] = inverseScale * overlap[i];
     }
 
-    partitionIndex = (partitionIndex + 1) % filterSets.active().getNumPartitions();
+    partitionIndex = (partitionIndex + 1) % filterSets.active().getHeadCount();
     inputFill = 0;
 }
 
@@ -206,7 +176,7 @@ void BinauralConvolver::convolve (FilterSet& set, int newestSlot, int numPartiti
     for (auto& spectrum : accumulator)
         std::fill (spectrum.begin(), spectrum.end(), 0.0f);
 
-    const int numSlots = set.getNumPartitions();
+    const int numSlots = set.getHeadCount();
     const SplitSpectrum left = splitView (accumulator[ear::left]);
     const SplitSpectrum right = splitView (accumulator[ear::right]);
 
@@ -220,9 +190,26 @@ void BinauralConvolver::convolve (FilterSet& set, int newestSlot, int numPartiti
             const SplitSpectrum x = set.delayLine (d, slot);
             const SplitSpectrum hLeft = set.filter (ear::left, d, partition);
             const SplitSpectrum hRight = set.filter (ear::right, d, partition);
-            multiplyAddBothEars (left.re, left.im, right.re, right.im, x.re, x.im, hLeft.re, hLeft.im, hRight.re, hRight.im);
+            multiplyAddBothEars (left.re, left.im, right.re, right.im, x.re, x.im, hLeft.re, hLeft.im, hRight.re, hRight.im, binStride);
         }
     }
+}
+
+void BinauralConvolver::runLongStage (FilterSet& set) noexcept
+{
+    LongPartitionStage* const stage = set.getLongStage();
+    if (stage == nullptr)
+        return;
+
+    float* const outputs[] = { stepOutput[ear::left].data(), stepOutput[ear::right].data() };
+    stage->runStep (inputBuffers.data(), (size_t) partition::fftSize, activeDirections.data(), numActiveDirections, outputs);
+}
+
+int BinauralConvolver::tailLength (const FilterSet& set) noexcept
+{
+    const int headTail = (set.getHeadCount() + 1) * partition::length;
+    const LongPartitionStage* const stage = set.getLongStage();
+    return stage != nullptr ? std::max (headTail, stage->tailLength()) : headTail;
 }
 
 void BinauralConvolver::inverseTransform() noexcept

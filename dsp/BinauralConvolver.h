@@ -11,9 +11,11 @@
 
 namespace orvalune
 {
-// Uniformly partitioned convolution of the 74 virtual-speaker feeds into two ears, on the audio
+// Partitioned convolution of the 74 virtual-speaker feeds into two ears, on the audio
 // thread: markDirectionActive() for every direction a panner feeds, then process() once per
 // block. The output lags the input by exactly engineLatency samples for any block size.
+// Short sets are partitioned uniformly; long ones add long partitions after a head of short ones
+// (see LongPartitionStage).
 //
 // Filters arrive through the engine's FilterSetExchange, which other threads publish complete
 // sets to (see FilterBankUpdater); the engine takes a published set over at its next
@@ -49,14 +51,16 @@ private:
     friend struct BinauralConvolverTestAccess;
 
     // How long a direction keeps running after its last marked block: the rest of the current
-    // partition plus one step per partition flushes its delay line with silence.
-    static int tailLength (const FilterSet& set) noexcept { return (set.getNumPartitions() + 1) * partition::length; }
+    // partition plus one step per head partition flushes the head's delay line with silence,
+    // and a long set's stage needs its own flush.
+    static int tailLength (const FilterSet& set) noexcept;
 
     void runStep (const float* const* busInputs, int offset, int count) noexcept;
     void collectInput (const float* const* busInputs, int offset, int count) noexcept;
     void transformInputs (FilterSet& set, int slot) noexcept;
     void convolve (FilterSet& set, int newestSlot, int numPartitionsUsed) noexcept;
     void inverseTransform() noexcept;
+    void runLongStage (FilterSet& set) noexcept;
     void addStepToRing (float gainAtStart, float gainSlope) noexcept;
     void readOutput (float* const* outputs, int numSamples) noexcept;
 

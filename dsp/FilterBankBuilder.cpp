@@ -70,8 +70,9 @@ int onsetOf (const float* left, const float* right, int length) noexcept
 }
 } // namespace
 
-FilterBankBuilder::FilterBankBuilder (Fft::Library library)
-    : fft (Fft::create (partition::fftSize, library)),
+FilterBankBuilder::FilterBankBuilder (Fft::Library transformLibrary)
+    : library (transformLibrary),
+      fft (Fft::create (partition::fftSize, transformLibrary)),
       scratch ((size_t) partition::fftSize, 0.0f),
       workingTable ((size_t) builtin::tableSize, 0.0f)
 {
@@ -88,7 +89,7 @@ void FilterBankBuilder::setWorkingTable (const float* table)
 
 std::unique_ptr<FilterSet> FilterBankBuilder::buildBuiltin()
 {
-    auto filters = std::make_unique<FilterSet> (1);
+    auto filters = std::make_unique<FilterSet> (1, library);
 
     for (int e = 0; e < ear::count; ++e)
         for (int d = 0; d < grid::numDirections; ++d)
@@ -153,7 +154,9 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
     const int alignedLength = std::min (length + maxShift, partition::maxTaps);
     const int numPartitions = std::clamp ((alignedLength + partition::length - 1) / partition::length, 1, partition::maxCount);
 
-    auto filters = std::make_unique<FilterSet> (numPartitions);
+    auto filters = std::make_unique<FilterSet> (numPartitions, library);
+    const PartitionLayout& layout = filters->getLayout();
+    LongPartitionStage* const longStage = filters->getLongStage();
     std::vector<float> aligned ((size_t) numPartitions * partition::length);
 
     // Both ears of a direction move by the same shift, which keeps the interaural delay.
@@ -171,8 +174,10 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
             if (kept < length)
                 fadeOutCutEnd (aligned.data());
 
-            for (int p = 0; p < numPartitions; ++p)
+            for (int p = 0; p < layout.headCount; ++p)
                 transformPartition (aligned.data() + (size_t) p * partition::length, filters->filter (e, g, p));
+            if (longStage != nullptr)
+                longStage->setResponse (e, g, aligned.data() + layout.firstLongTap());
         }
     }
 

@@ -60,6 +60,7 @@ public:
 private:
     void transformPartition (const float* taps, SplitSpectrum out) noexcept;
 
+    Fft::Library library;
     std::unique_ptr<Fft> fft;          // partition::fftSize points
     std::vector<float> scratch;        // [partition::fftSize]; the upper half stays zero
     std::vector<float> workingTable;   // [ear][direction][512]

@@ -98,10 +98,13 @@ Signal randomTable (unsigned seed)
     return noise (builtin::tableSize, seed, 0, builtin::tableSize);
 }
 
-// Transforms every 512-tap partition of the responses the way a filter-bank build does.
-std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPartitions)
+// Transforms every 512-tap head partition of the responses the way a filter-bank build does,
+// and hands the rest of a long set to its long stage.
+std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPartitions,
+                                          Fft::Library library = Fft::defaultLibrary())
 {
-    auto set = std::make_unique<FilterSet> (numPartitions);
+    auto set = std::make_unique<FilterSet> (numPartitions, library);
+    const PartitionLayout& layout = set->getLayout();
     kiss_fftr_cfg plan = kiss_fftr_alloc (partition::fftSize, 0, nullptr, nullptr);
     std::vector<float> frame ((size_t) partition::fftSize);
     std::vector<kiss_fft_cpx> bins ((size_t) partition::numBins);
@@ -110,7 +113,14 @@ std::unique_ptr<FilterSet> makeFilterSet (const Responses& responses, int numPar
         for (int d = 0; d < numDirections; ++d)
         {
             const Signal& h = responses[(size_t) e][(size_t) d];
-            for (int p = 0; p < numPartitions && (size_t) (p * L) < h.size(); ++p)
+            if (LongPartitionStage* stage = set->getLongStage(); stage != nullptr && (size_t) layout.firstLongTap() < h.size())
+            {
+                Signal rest ((size_t) (numPartitions * L - layout.firstLongTap()), 0.0f);
+                std::copy (h.begin() + layout.firstLongTap(), h.begin() + std::min (h.size(), (size_t) numPartitions * L), rest.begin());
+                stage->setResponse (e, d, rest.data());
+            }
+
+            for (int p = 0; p < layout.headCount && (size_t) (p * L) < h.size(); ++p)
             {
                 std::fill (frame.begin(), frame.end(), 0.0f);
                 std::copy (h.begin() + p * L, h.begin() + std::min ((size_t) ((p + 1) * L), h.size()), frame.begin());
@@ -151,9 +161,10 @@ void publishTable (BinauralConvolver& engine, const float* table)
     engine.getFilterSets().publish (builder.buildBuiltin());
 }
 
-void install (BinauralConvolver& engine, const Responses& responses, int numPartitions)
+void install (BinauralConvolver& engine, const Responses& responses, int numPartitions,
+              Fft::Library library = Fft::defaultLibrary())
 {
-    engine.getFilterSets().publish (makeFilterSet (responses, numPartitions));
+    engine.getFilterSets().publish (makeFilterSet (responses, numPartitions, library));
     takeOverOnSilence (engine);
     ASSERT_EQ (engine.getActivePartitionCount(), numPartitions);
 }
@@ -396,7 +407,10 @@ std::vector<ConvolutionCase> convolutionCases()
     for (int partitions : { 1, 3 })
         for (int blockSize : blockSizes)
             cases.push_back ({ blockSize, partitions });
-    cases.push_back ({ maxBlockSize, partition::maxCount });
+    // Long sets: a head of short partitions followed by long ones.
+    for (int partitions : { 40, partition::maxCount })
+        for (int blockSize : { 1, 511, 513, maxBlockSize })
+            cases.push_back ({ blockSize, partitions });
     return cases;
 }
 
@@ -416,34 +430,38 @@ TEST (BinauralConvolver, FftwAndKissFftRenderTheSameWithinRounding)
         GTEST_SKIP() << "built without FFTW";
 
     const std::vector<int> directions { 0, 30, 45, 61, 73 };
-    const int numPartitions = 3;
     const int length = 3 * maxBlockSize;
-    const Responses responses = randomResponses (directions, numPartitions, 17u);
     std::map<int, Signal> signals;
     for (int d : directions)
         signals[d] = noise (length, (unsigned) d + 5u, 0, length - 4 * L);
     const Feeds feeds = feedsOn (signals);
 
-    std::array<Signal, ear::count> outputs[2];
-    for (auto library : { Fft::Library::fftw, Fft::Library::kissfft })
+    // A short set, and a long one whose long partitions start within the run.
+    for (int numPartitions : { 3, 40 })
     {
-        BinauralConvolver engine (library);
-        install (engine, responses, numPartitions);
-        Driver driver (engine, feeds, length);
-        driver.runToEnd (511);
-        for (int e = 0; e < ear::count; ++e)
-            outputs[(int) library][(size_t) e] = driver.output (e);
-    }
+        SCOPED_TRACE ("partitions " + std::to_string (numPartitions));
+        const Responses responses = randomResponses (directions, numPartitions, 17u);
+        std::array<Signal, ear::count> outputs[2];
+        for (auto library : { Fft::Library::fftw, Fft::Library::kissfft })
+        {
+            BinauralConvolver engine (library);
+            install (engine, responses, numPartitions, library);
+            Driver driver (engine, feeds, length);
+            driver.runToEnd (511);
+            for (int e = 0; e < ear::count; ++e)
+                outputs[(int) library][(size_t) e] = driver.output (e);
+        }
 
-    for (int e = 0; e < ear::count; ++e)
-    {
-        float peak = 0.0f;
-        for (float v : outputs[0][(size_t) e])
-            peak = std::max (peak, std::abs (v));
-        ASSERT_GT (peak, 1.0f);
-        for (int t = 0; t < length; ++t)
-            ASSERT_NEAR (outputs[0][(size_t) e][(size_t) t], outputs[1][(size_t) e][(size_t) t], 1.0e-5f * peak)
-                << "ear " << e << ", sample " << t;
+        for (int e = 0; e < ear::count; ++e)
+        {
+            float peak = 0.0f;
+            for (float v : outputs[0][(size_t) e])
+                peak = std::max (peak, std::abs (v));
+            ASSERT_GT (peak, 1.0f);
+            for (int t = 0; t < length; ++t)
+                ASSERT_NEAR (outputs[0][(size_t) e][(size_t) t], outputs[1][(size_t) e][(size_t) t], 1.0e-5f * peak)
+                    << "ear " << e << ", sample " << t;
+        }
     }
 }
 
@@ -635,6 +653,7 @@ struct TakeoverCase
     int blockSize;
     int oldPartitions; // 1 = the built-in filters the engine starts with
     int newPartitions;
+    int runAfterPublish = 3000;
 };
 
 std::ostream& operator<< (std::ostream& out, const TakeoverCase& c)
@@ -649,19 +668,24 @@ class FilterTakeover : public ::testing::TestWithParam<TakeoverCase>
 // The products of input sample s and tap k are computed in step s / 512 + k / 512. Steps before
 // the takeover step K use the old filters only; step K fades its old output out over the 512
 // samples it writes first and drops its old tail; the new filters start from block K alone,
-// their share of step K fading in, everything after at full level.
+// their share of step K fading in, everything after at full level. A long set's long partitions
+// deliver whole stretches rather than steps: their output fades out over the 512 samples of
+// step K as a whole and stops after it.
 TEST_P (FilterTakeover, CrossFadesOverExactlyOneStep)
 {
     const TakeoverCase c = GetParam();
     const int publishAt = 7 * c.blockSize;
-    const int length = publishAt + 3000;
+    const int length = publishAt + c.runAfterPublish;
     const int takeoverStep = publishAt / L;
     const int blockStart = takeoverStep * L;
     const int fadeStart = blockStart + L; // output sample of the fade's first sample
 
     const std::vector<int> directions { 30, 73 };
-    const Responses oldResponses = c.oldPartitions == 1 ? builtinResponses() : randomResponses (directions, c.oldPartitions, 10u);
-    const Responses newResponses = randomResponses (directions, c.newPartitions, 11u);
+    // Long responses are sparse, which keeps the reference affordable.
+    const auto sparseTaps = [] (int numPartitions) { return numPartitions > 4 ? 64 : 0; };
+    const Responses oldResponses = c.oldPartitions == 1 ? builtinResponses()
+                                                        : randomResponses (directions, c.oldPartitions, 10u, sparseTaps (c.oldPartitions));
+    const Responses newResponses = randomResponses (directions, c.newPartitions, 11u, sparseTaps (c.newPartitions));
     const Feeds feeds = feedsOn ({ { 30, noise (length, 21u, 0, length) }, { 73, noise (length, 22u, 0, length) } });
 
     BinauralConvolver engine;
@@ -685,8 +709,13 @@ TEST_P (FilterTakeover, CrossFadesOverExactlyOneStep)
     }
 
     const auto fadeIn = [&] (int t) { return (double) (t - fadeStart) / L; };
+    const PartitionLayout oldLayout = PartitionLayout::forCount (c.oldPartitions);
+    const int firstOldLongTap = oldLayout.longCount > 0 ? oldLayout.firstLongTap() : c.oldPartitions * L;
     const auto oldShare = [&] (int s, int k, int t)
     {
+        if (k >= firstOldLongTap)
+            return t < fadeStart ? 1.0 : t < fadeStart + L ? 1.0 - fadeIn (t) : 0.0;
+
         const int step = s / L + k / L;
         if (step < takeoverStep)
             return 1.0;
@@ -711,7 +740,11 @@ INSTANTIATE_TEST_SUITE_P (BlocksAndPartitions,
                           ::testing::Values (TakeoverCase { 300, 1, 3 },
                                              TakeoverCase { 512, 1, 3 },
                                              TakeoverCase { 1000, 1, 3 },
-                                             TakeoverCase { 1000, 4, 2 }));
+                                             TakeoverCase { 1000, 4, 2 },
+                                             // Long sets, changed while the old one's long tail still plays.
+                                             TakeoverCase { 513, 100, 40, 30000 },
+                                             TakeoverCase { 4096, 40, 100, 40000 },
+                                             TakeoverCase { 8192, 100, 3, 20000 }));
 
 //==============================================================================
 TEST (FilterBankUpdater, OfTwoUpdatesWithoutAudioBetweenTheSecondIsInForce)

@@ -48,6 +48,7 @@ public:
     {
         kiss_fftr_free (forward);
         kiss_fftr_free (inverse);
+        kiss_fftr_free (longInverse);
     }
     Transforms (const Transforms&) = delete;
     Transforms& operator= (const Transforms&) = delete;
@@ -62,28 +63,34 @@ public:
         return bins;
     }
 
-    // The taps of every partition of (ear, direction) back in the time domain.
+    // The taps of every partition of (ear, direction) back in the time domain, the head's
+    // and then a long set's long ones.
     Signal tapsOf (const FilterSet& set, int e, int d)
     {
         Signal taps;
-        std::vector<kiss_fft_cpx> bins ((size_t) partition::numBins);
-        std::vector<float> frame ((size_t) 2 * L);
-
-        for (int p = 0; p < set.getNumPartitions(); ++p)
-        {
-            const SplitSpectrum spectrum = set.filter (e, d, p);
-            for (int k = 0; k < partition::numBins; ++k)
-                bins[(size_t) k] = { spectrum.re[k], spectrum.im[k] };
-            kiss_fftri (inverse, bins.data(), frame.data());
-            for (int i = 0; i < L; ++i)
-                taps.push_back (frame[(size_t) i] / (float) (2 * L));
-        }
+        for (int p = 0; p < set.getHeadCount(); ++p)
+            appendTaps (taps, inverse, set.filter (e, d, p), L);
+        if (const LongPartitionStage* stage = set.getLongStage())
+            for (int q = 0; q < stage->getNumPartitions(); ++q)
+                appendTaps (taps, longInverse, stage->filter (e, d, q), partition::longLength);
         return taps;
     }
 
 private:
+    static void appendTaps (Signal& taps, kiss_fftr_cfg plan, SplitSpectrum spectrum, int length)
+    {
+        std::vector<kiss_fft_cpx> bins ((size_t) length + 1);
+        std::vector<float> frame ((size_t) 2 * length);
+        for (int k = 0; k <= length; ++k)
+            bins[(size_t) k] = { spectrum.re[k], spectrum.im[k] };
+        kiss_fftri (plan, bins.data(), frame.data());
+        for (int i = 0; i < length; ++i)
+            taps.push_back (frame[(size_t) i] / (float) (2 * length));
+    }
+
     kiss_fftr_cfg forward = kiss_fftr_alloc (2 * L, 0, nullptr, nullptr);
     kiss_fftr_cfg inverse = kiss_fftr_alloc (2 * L, 1, nullptr, nullptr);
+    kiss_fftr_cfg longInverse = kiss_fftr_alloc (partition::longFftSize, 1, nullptr, nullptr);
 };
 
 void expectTaps (const Signal& actual, const Signal& expected, const std::string& what)
@@ -97,7 +104,7 @@ bool allSpectraZero (const FilterSet& set)
 {
     for (int e = 0; e < ear::count; ++e)
         for (int d = 0; d < numDirections; ++d)
-            for (int p = 0; p < set.getNumPartitions(); ++p)
+            for (int p = 0; p < set.getHeadCount(); ++p)
             {
                 const SplitSpectrum s = set.filter (e, d, p);
                 for (int k = 0; k < partition::numBins; ++k)

@@ -1,7 +1,9 @@
+#include "dsp/BinauralConvolver.h"
 #include "support/ProcessorHarness.h"
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <atomic>
 #include <cstdlib>
 #include <new>
@@ -117,4 +119,32 @@ TEST (RealTime, ABackgroundLoadLandingWhileBlocksRunAllocatesNothingOnTheAudioTh
             ASSERT_EQ (allocationsDuring (*processor, block, false), 0) << path;
         }
     }
+}
+
+// The long partitions of a long set do their spread work inside the engine's blocks; none of it
+// allocates, whatever the block size, through several long blocks and a change of set.
+TEST (RealTime, ALongResponseSetAllocatesNothingOnTheAudioThread)
+{
+    BinauralConvolver engine;
+    const auto source = noise (1, maxBlockSize, 9);
+    std::array<const float*, grid::numDirections> buses;
+    buses.fill (source.getReadPointer (0));
+    juce::AudioBuffer<float> ears (ear::count, maxBlockSize);
+
+    for (int blockSize : { 1, 511, 4096, maxBlockSize })
+        for (int partitions : { partition::maxCount, 40 })
+        {
+            engine.getFilterSets().publish (std::make_unique<FilterSet> (partitions));
+            for (int done = 0; done < 6 * partition::longLength; done += blockSize)
+            {
+                allocations = 0;
+                counting = true;
+                for (int d : { 0, 25, 30, 61, 73 })
+                    engine.markDirectionActive (d);
+                engine.process (buses.data(), ears.getArrayOfWritePointers(), blockSize);
+                counting = false;
+                ASSERT_EQ (allocations.load(), 0) << "block size " << blockSize << ", partitions " << partitions;
+            }
+            ASSERT_EQ (engine.getActivePartitionCount(), partitions);
+        }
 }
