@@ -2,7 +2,7 @@
 # The built Standalone in a virtual X server, driven by real pointer clicks and keys: the gear
 # shows the options panel (the room dims), a click on the panel hides it, the header logo shows
 # the red about card. Then an input configuration and the LFE low-pass are chosen in the
-# panel's lists, the Standalone is closed with its own close button, its settings file must
+# panel's lists, a click on a speaker icon solos it, the Standalone is closed with its own close button, its settings file must
 # hold the choices, and a second start must show them. Screenshots of the whole screen are
 # checked at points and areas of the window.
 #
@@ -42,11 +42,14 @@ pixel() {
     convert "$work/screen.png" -crop "1x1+$((left + $1))+$((top + $2))" -depth 8 txt:- \
         | sed -n 2p | sed -E 's/.*\(([0-9]+),([0-9]+),([0-9]+).*/\1 \2 \3/'
 }
-# The band of the options panel that holds the lists, as a picture file.
-band() {
+# A part of the editor as a picture file: crop WIDTH HEIGHT X Y FILE.
+crop() {
     import -window root "$work/screen.png"
-    convert "$work/screen.png" -crop "575x108+$left+$((top + 30))" +repage "$1"
+    convert "$work/screen.png" -crop "$1x$2+$((left + $3))+$((top + $4))" +repage "$5"
 }
+band() { crop 575 108 0 30 "$1"; }       # the band of the options panel that holds the lists
+room() { crop 460 340 90 40 "$1"; }      # where the speaker icons are
+centre() { crop 24 30 270 168 "$1"; }    # the centre speaker's icon of 5.1
 # A list's pop-up is a window of its own: keys go to it only once it is on the screen.
 visible_windows() { xdotool search --onlyvisible --name '' | wc -l; }
 choose_in_list() { # x y keys...
@@ -88,6 +91,17 @@ choose_in_list 300 54 Down Down Down Down Return
 choose_in_list 500 114 Down Return
 band "$work/band-chosen.png"
 [ "$(differing_pixels "$work/band-before.png" "$work/band-chosen.png")" -gt 100 ] || fail "the lists did not change"
+
+# A click on the centre speaker of 5.1 solos it: every other icon turns to the muted grey, the
+# centre's own icon stays as it was.
+click 200 120 # hides the panel
+room "$work/room-5.1.png"
+centre "$work/centre-5.1.png"
+click 282 183
+room "$work/room-solo.png"
+centre "$work/centre-solo.png"
+[ "$(differing_pixels "$work/room-5.1.png" "$work/room-solo.png")" -gt 500 ] || fail "a click on the centre speaker did not solo it"
+[ "$(differing_pixels "$work/centre-5.1.png" "$work/centre-solo.png")" -lt 20 ] || fail "the soloed centre speaker changed its look"
 
 # The Standalone's own close button, at the right end of its title bar; it saves the state.
 xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 14))" click 1
