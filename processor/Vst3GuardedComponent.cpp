@@ -21,15 +21,15 @@ Vst3GuardedComponent::~Vst3GuardedComponent()
     component->release();
 }
 
-tresult PLUGIN_API Vst3GuardedComponent::queryInterface (const TUID iid, void** object)
+tresult PLUGIN_API Vst3GuardedComponent::queryInterface (const TUID interfaceId, void** object)
 {
-    if (FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginBase::iid)
-        || FUnknownPrivate::iidEqual (iid, Vst::IComponent::iid))
+    if (FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid) || FUnknownPrivate::iidEqual (interfaceId, IPluginBase::iid)
+        || FUnknownPrivate::iidEqual (interfaceId, Vst::IComponent::iid))
         *object = static_cast<Vst::IComponent*> (this);
-    else if (FUnknownPrivate::iidEqual (iid, Vst::IAudioProcessor::iid))
+    else if (FUnknownPrivate::iidEqual (interfaceId, Vst::IAudioProcessor::iid))
         *object = static_cast<Vst::IAudioProcessor*> (this);
     else
-        return component->queryInterface (iid, object);
+        return component->queryInterface (interfaceId, object);
     addRef();
     return kResultOk;
 }

@@ -31,11 +31,11 @@ Vst3GuardedFactory::~Vst3GuardedFactory()
     factory->release();
 }
 
-tresult PLUGIN_API Vst3GuardedFactory::queryInterface (const TUID iid, void** object)
+tresult PLUGIN_API Vst3GuardedFactory::queryInterface (const TUID interfaceId, void** object)
 {
-    const bool own = FUnknownPrivate::iidEqual (iid, FUnknown::iid) || FUnknownPrivate::iidEqual (iid, IPluginFactory::iid)
-                     || (factory2 != nullptr && FUnknownPrivate::iidEqual (iid, IPluginFactory2::iid))
-                     || (factory3 != nullptr && FUnknownPrivate::iidEqual (iid, IPluginFactory3::iid));
+    const bool own = FUnknownPrivate::iidEqual (interfaceId, FUnknown::iid) || FUnknownPrivate::iidEqual (interfaceId, IPluginFactory::iid)
+                     || (factory2 != nullptr && FUnknownPrivate::iidEqual (interfaceId, IPluginFactory2::iid))
+                     || (factory3 != nullptr && FUnknownPrivate::iidEqual (interfaceId, IPluginFactory3::iid));
     if (! own)
     {
         *object = nullptr;
@@ -78,7 +78,7 @@ tresult PLUGIN_API Vst3GuardedFactory::setHostContext (FUnknown* context)
     return factory3 != nullptr ? factory3->setHostContext (context) : kNotImplemented;
 }
 
-tresult PLUGIN_API Vst3GuardedFactory::createInstance (FIDString classId, FIDString iid, void** object)
+tresult PLUGIN_API Vst3GuardedFactory::createInstance (FIDString classId, FIDString interfaceId, void** object)
 {
     if (object == nullptr)
         return kInvalidArgument;
@@ -105,7 +105,7 @@ tresult PLUGIN_API Vst3GuardedFactory::createInstance (FIDString classId, FIDStr
         if (processor != nullptr)
             processor->release();
     }
-    const auto found = handedOut->queryInterface (iid, object);
+    const auto found = handedOut->queryInterface (interfaceId, object);
     handedOut->release();
     return found;
 }
