@@ -469,6 +469,16 @@ public:
         return processor->setBusArrangements (&input, 1, &output, 1);
     }
 
+    // The channel count of the arrangement the plug-in now has on a bus, as a host asks after
+    // a refusal to adopt what the plug-in offers instead.
+    int arrangedChannels (Steinberg::Vst::BusDirection direction)
+    {
+        Steinberg::Vst::SpeakerArrangement arrangement = 0;
+        if (processor->getBusArrangement (direction, 0, arrangement) != Steinberg::kResultTrue)
+            return 0;
+        return Steinberg::Vst::SpeakerArr::getChannelCount (arrangement);
+    }
+
     void start (int blockLength)
     {
         Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockLength, 48000.0 };
@@ -556,20 +566,54 @@ TEST (Vst3Interfaces, ProcessingWithTheStartingBusesRendersTheEars)
     expectEarsOnFirstTwoOutputs (output);
 }
 
-// A host may go on after the plug-in refused its arrangement: a count the plug-in does not take
-// gives silence, never a crash or garbage.
-TEST (Vst3Interfaces, ProcessingAfterARefusedArrangementDoesNotCrash)
+struct RefusedArrangementCase
 {
+    const char* name;
+    Steinberg::Vst::SpeakerArrangement input, output;
+    bool adoptsPluginsArrangement; // or passes the channels it asked for
+    bool heard;                    // whether the host's buffers hold the channels the plug-in kept
+};
+
+void PrintTo (const RefusedArrangementCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst3RefusedArrangement : public ::testing::TestWithParam<RefusedArrangementCase>
+{
+};
+
+// A host may go on after the plug-in refused its arrangement, with the channels it asked for
+// or with those of the arrangement the plug-in reports instead. Where the host's buffers hold
+// the plug-in's arrangement, the ears come out on the first two outputs; otherwise there is
+// silence; never a crash or garbage.
+TEST_P (Vst3RefusedArrangement, ProcessingGoesOnWithoutACrash)
+{
+    const auto& c = GetParam();
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     InterfaceHost host (*plugin);
     ASSERT_TRUE (host.valid());
-    EXPECT_NE (host.arrange (Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::kStereo), Steinberg::kResultTrue);
+    EXPECT_NE (host.arrange (c.input, c.output), Steinberg::kResultTrue);
+    const int inputs = c.adoptsPluginsArrangement ? host.arrangedChannels (Steinberg::Vst::kInput)
+                                                  : Steinberg::Vst::SpeakerArr::getChannelCount (c.input);
+    const int outputs = c.adoptsPluginsArrangement ? host.arrangedChannels (Steinberg::Vst::kOutput)
+                                                   : Steinberg::Vst::SpeakerArr::getChannelCount (c.output);
     host.start (512);
-    const auto output = host.render (noise (3, 4096, 22u, 0.25f), 2, 512);
+    const auto output = host.render (noise (inputs, 4096, 22u, 0.25f), outputs, 512);
     ASSERT_TRUE (allFinite (output));
-    EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), 1.0f);
+    if (c.heard)
+        expectEarsOnFirstTwoOutputs (output);
+    else
+        EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Arrangements, Vst3RefusedArrangement,
+    ::testing::Values (RefusedArrangementCase { "ThreeToStereo", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::kStereo, false, false },
+                       RefusedArrangementCase { "ThreeToThree", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::k30Cine, false, false },
+                       RefusedArrangementCase { "SixToFour", Steinberg::Vst::SpeakerArr::k51, Steinberg::Vst::SpeakerArr::k40Cine, false, true },
+                       RefusedArrangementCase { "ThreeToStereoAdopted", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::kStereo, true, true },
+                       RefusedArrangementCase { "ThreeToThreeAdopted", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::k30Cine, true, true },
+                       RefusedArrangementCase { "SixToFourAdopted", Steinberg::Vst::SpeakerArr::k51, Steinberg::Vst::SpeakerArr::k40Cine, true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 struct ArrangementCase
 {
