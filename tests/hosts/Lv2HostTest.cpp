@@ -3,6 +3,7 @@
 
 #include "hosts/DirectRender.h"
 #include "hosts/Lv2TestHost.h"
+#include "layouts/SpeakerLayout.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -126,6 +127,18 @@ TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
     // No channel negotiation in LV2: one fixed port set.
     EXPECT_EQ (d.audioInputs, lv2Inputs);
     EXPECT_EQ (d.audioOutputs, lv2Outputs);
+    // The inputs are named after the speakers of the configuration an instance starts with;
+    // their symbols, which sessions keep connections by, are JUCE's.
+    const auto& speakers = orvalune::SpeakerLayout::get (orvalune::SpeakerLayout::automaticId (lv2Inputs, orvalune::SpeakerLayout::Host::other));
+    const auto speakerNames = juce::StringArray::fromTokens (juce::String (speakers.name).fromFirstOccurrenceOf (" - ", false, false), " ", {});
+    ASSERT_EQ (speakerNames.size(), speakers.numChannels);
+    ASSERT_EQ (d.audioInputNames.size(), (size_t) lv2Inputs);
+    for (int port = 0; port < lv2Inputs; ++port)
+    {
+        const auto number = std::to_string (port + 1);
+        EXPECT_EQ (d.audioInputNames[(size_t) port], "Audio In " + number + (port < speakers.numChannels ? " (" + speakerNames[port].toStdString() + ")" : ""));
+        EXPECT_EQ (d.audioInputSymbols[(size_t) port], "audio_in_" + number);
+    }
     EXPECT_EQ (d.atomInputs, 1);
     EXPECT_EQ (d.atomOutputs, 1);
     EXPECT_TRUE (d.midiInput);

@@ -206,7 +206,14 @@ Lv2TestHost::Description Lv2TestHost::describe() const
         const LilvPort* port = lilv_plugin_get_port_by_index (plugin, i);
         const bool input = world->portIs (port, LV2_CORE__InputPort);
         if (world->portIs (port, LV2_CORE__AudioPort))
+        {
             ++(input ? d.audioInputs : d.audioOutputs);
+            if (input)
+            {
+                d.audioInputNames.push_back (textOf (Node (lilv_port_get_name (plugin, port))));
+                d.audioInputSymbols.push_back (textOf (lilv_port_get_symbol (plugin, port)));
+            }
+        }
         if (world->portIs (port, LV2_ATOM__AtomPort))
         {
             ++(input ? d.atomInputs : d.atomOutputs);

@@ -43,6 +43,7 @@ public:
         std::string uri, name, authorName, classUri, revision;
         int minorVersion = -1, microVersion = -1;
         int audioInputs = 0, audioOutputs = 0;
+        std::vector<std::string> audioInputNames, audioInputSymbols; // in port order
         int atomInputs = 0, atomOutputs = 0;
         bool midiInput = false, midiOutput = false;
         bool hasLatencyPort = false, hasEnabledPort = false;

@@ -469,6 +469,16 @@ public:
         return processor->setBusArrangements (&input, 1, &output, 1);
     }
 
+    // The channel count of the arrangement the plug-in now has on a bus, as a host asks after
+    // a refusal to adopt what the plug-in offers instead.
+    int arrangedChannels (Steinberg::Vst::BusDirection direction)
+    {
+        Steinberg::Vst::SpeakerArrangement arrangement = 0;
+        if (processor->getBusArrangement (direction, 0, arrangement) != Steinberg::kResultTrue)
+            return 0;
+        return Steinberg::Vst::SpeakerArr::getChannelCount (arrangement);
+    }
+
     void start (int blockLength)
     {
         Steinberg::Vst::ProcessSetup setup { Steinberg::Vst::kRealtime, Steinberg::Vst::kSample32, blockLength, 48000.0 };
@@ -479,33 +489,37 @@ public:
         processor->setProcessing (true);
     }
 
-    // Runs `input` through in blocks, with `outputs` output buffers, and returns them.
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int outputs, int blockLength)
+    // Runs `input` through in blocks, with `outputs` output buffers on each of `numBuses` output
+    // buses (every input bus carries `input`), and returns the outputs, bus after bus.
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int outputs, int blockLength, int numBuses = 1)
     {
         auto in = input;
-        juce::AudioBuffer<float> out (outputs, input.getNumSamples());
+        juce::AudioBuffer<float> out (outputs * numBuses, input.getNumSamples());
         out.clear();
-        std::vector<float*> inPointers ((size_t) in.getNumChannels()), outPointers ((size_t) outputs);
+        std::vector<float*> inPointers ((size_t) in.getNumChannels()), outPointers ((size_t) out.getNumChannels());
+        std::vector<Steinberg::Vst::AudioBusBuffers> inBuses ((size_t) numBuses), outBuses ((size_t) numBuses);
         for (int start = 0; start < input.getNumSamples(); start += blockLength)
         {
             const int n = std::min (blockLength, input.getNumSamples() - start);
             for (int c = 0; c < in.getNumChannels(); ++c)
                 inPointers[(size_t) c] = in.getWritePointer (c, start);
-            for (int c = 0; c < outputs; ++c)
+            for (int c = 0; c < out.getNumChannels(); ++c)
                 outPointers[(size_t) c] = out.getWritePointer (c, start);
-            Steinberg::Vst::AudioBusBuffers inBus, outBus;
-            inBus.numChannels = in.getNumChannels();
-            inBus.channelBuffers32 = inPointers.data();
-            outBus.numChannels = outputs;
-            outBus.channelBuffers32 = outPointers.data();
+            for (int bus = 0; bus < numBuses; ++bus)
+            {
+                inBuses[(size_t) bus].numChannels = in.getNumChannels();
+                inBuses[(size_t) bus].channelBuffers32 = inPointers.data();
+                outBuses[(size_t) bus].numChannels = outputs;
+                outBuses[(size_t) bus].channelBuffers32 = outPointers.data() + bus * outputs;
+            }
             Steinberg::Vst::ProcessData data;
             data.processMode = Steinberg::Vst::kRealtime;
             data.symbolicSampleSize = Steinberg::Vst::kSample32;
             data.numSamples = n;
-            data.numInputs = 1;
-            data.numOutputs = 1;
-            data.inputs = &inBus;
-            data.outputs = &outBus;
+            data.numInputs = numBuses;
+            data.numOutputs = numBuses;
+            data.inputs = inBuses.data();
+            data.outputs = outBuses.data();
             processor->process (data);
         }
         return out;
@@ -552,20 +566,54 @@ TEST (Vst3Interfaces, ProcessingWithTheStartingBusesRendersTheEars)
     expectEarsOnFirstTwoOutputs (output);
 }
 
-// A host may go on after the plug-in refused its arrangement: a count the plug-in does not take
-// gives silence, never a crash or garbage.
-TEST (Vst3Interfaces, ProcessingAfterARefusedArrangementDoesNotCrash)
+struct RefusedArrangementCase
 {
+    const char* name;
+    Steinberg::Vst::SpeakerArrangement input, output;
+    bool adoptsPluginsArrangement; // or passes the channels it asked for
+    bool heard;                    // whether the host's buffers hold the channels the plug-in kept
+};
+
+void PrintTo (const RefusedArrangementCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst3RefusedArrangement : public ::testing::TestWithParam<RefusedArrangementCase>
+{
+};
+
+// A host may go on after the plug-in refused its arrangement, with the channels it asked for
+// or with those of the arrangement the plug-in reports instead. Where the host's buffers hold
+// the plug-in's arrangement, the ears come out on the first two outputs; otherwise there is
+// silence; never a crash or garbage.
+TEST_P (Vst3RefusedArrangement, ProcessingGoesOnWithoutACrash)
+{
+    const auto& c = GetParam();
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
     InterfaceHost host (*plugin);
     ASSERT_TRUE (host.valid());
-    EXPECT_NE (host.arrange (Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::kStereo), Steinberg::kResultTrue);
+    EXPECT_NE (host.arrange (c.input, c.output), Steinberg::kResultTrue);
+    const int inputs = c.adoptsPluginsArrangement ? host.arrangedChannels (Steinberg::Vst::kInput)
+                                                  : Steinberg::Vst::SpeakerArr::getChannelCount (c.input);
+    const int outputs = c.adoptsPluginsArrangement ? host.arrangedChannels (Steinberg::Vst::kOutput)
+                                                   : Steinberg::Vst::SpeakerArr::getChannelCount (c.output);
     host.start (512);
-    const auto output = host.render (noise (3, 4096, 22u, 0.25f), 2, 512);
+    const auto output = host.render (noise (inputs, 4096, 22u, 0.25f), outputs, 512);
     ASSERT_TRUE (allFinite (output));
-    EXPECT_LE (output.getMagnitude (0, output.getNumSamples()), 1.0f);
+    if (c.heard)
+        expectEarsOnFirstTwoOutputs (output);
+    else
+        EXPECT_EQ (output.getMagnitude (0, output.getNumSamples()), 0.0f);
 }
+
+INSTANTIATE_TEST_SUITE_P (
+    Arrangements, Vst3RefusedArrangement,
+    ::testing::Values (RefusedArrangementCase { "ThreeToStereo", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::kStereo, false, false },
+                       RefusedArrangementCase { "ThreeToThree", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::k30Cine, false, false },
+                       RefusedArrangementCase { "SixToFour", Steinberg::Vst::SpeakerArr::k51, Steinberg::Vst::SpeakerArr::k40Cine, false, true },
+                       RefusedArrangementCase { "ThreeToStereoAdopted", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::kStereo, true, true },
+                       RefusedArrangementCase { "ThreeToThreeAdopted", Steinberg::Vst::SpeakerArr::k30Cine, Steinberg::Vst::SpeakerArr::k30Cine, true, true },
+                       RefusedArrangementCase { "SixToFourAdopted", Steinberg::Vst::SpeakerArr::k51, Steinberg::Vst::SpeakerArr::k40Cine, true, true }),
+    [] (const auto& info) { return std::string (info.param.name); });
 
 struct ArrangementCase
 {
@@ -602,6 +650,53 @@ TEST_P (Vst3Arrangement, RendersEachHostChannelAtItsSpeaker)
     expectEarsOnFirstTwoOutputs (hosted);
     EXPECT_LE (largestDifference (hosted, expected, 2), 1.0e-6f);
 }
+
+struct ExcessBuffersCase
+{
+    const char* name;
+    int channelsPerBus;
+    int numBuses;
+};
+
+void PrintTo (const ExcessBuffersCase& c, std::ostream* os) { *os << c.name; }
+
+class Vst3ExcessBuffers : public ::testing::TestWithParam<ExcessBuffersCase>
+{
+};
+
+// Ardour 7 on a stereo track with strict I/O arranges stereo, which the plug-in accepts, and
+// then passes buffers for more channels than that. The stereo pair must be rendered as
+// arranged; what the host put on further channels or buses is not heard, and their outputs
+// are silent.
+TEST_P (Vst3ExcessBuffers, AStereoArrangementRendersTheStereoPair)
+{
+    const auto& c = GetParam();
+    auto plugin = loadPlugin();
+    ASSERT_NE (plugin, nullptr);
+    InterfaceHost host (*plugin);
+    ASSERT_TRUE (host.valid());
+    ASSERT_EQ (host.arrange (Steinberg::Vst::SpeakerArr::kStereo, Steinberg::Vst::SpeakerArr::kStereo), Steinberg::kResultTrue);
+    host.start (512);
+
+    const auto stereo = impulses (2, 8000);
+    auto input = noise (c.channelsPerBus, stereo.getNumSamples(), 23u, 0.25f);
+    for (int ch = 0; ch < 2; ++ch)
+        input.copyFrom (ch, 0, stereo, ch, 0, stereo.getNumSamples());
+    const auto hosted = host.render (input, c.channelsPerBus, 512, c.numBuses);
+
+    auto direct = makeDirect ({ 2, 2, 48000.0, 512, {}, {} });
+    ASSERT_NE (direct, nullptr);
+    const auto expected = renderDirect (*direct, stereo, 512, false);
+    expectEarsOnFirstTwoOutputs (hosted);
+    EXPECT_LE (largestDifference (hosted, expected, 2), 1.0e-6f);
+}
+
+INSTANTIATE_TEST_SUITE_P (Hosts, Vst3ExcessBuffers,
+                          ::testing::Values (ExcessBuffersCase { "TheStartingBusesChannels", 24, 1 },
+                                             ExcessBuffersCase { "OneChannelMore", 3, 1 },
+                                             ExcessBuffersCase { "ASecondBus", 2, 2 },
+                                             ExcessBuffersCase { "MoreChannelsAndBuses", 8, 3 }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // JUCE's discrete sets as the wrapper turns them into speaker bits: M, then bits 28 and up.
 Steinberg::Vst::SpeakerArrangement juceDiscreteBits (int n)

@@ -49,15 +49,32 @@ long allocationsDuring (OrvaluneAudioProcessor& processor, juce::AudioBuffer<flo
 }
 } // namespace
 
-TEST (RealTime, ProcessBlockNeverAllocatesAfterTheFirstBlock)
+struct InputBusCase
 {
-    auto processor = makeProcessor (24, 24);
-    const auto source = noise (24, 8192, 1);
-    juce::AudioBuffer<float> block (24, 8192);
+    const char* name;
+    juce::AudioChannelSet input, output;
+};
+
+void PrintTo (const InputBusCase& c, std::ostream* os) { *os << c.name; }
+
+class RealTimeBus : public ::testing::TestWithParam<InputBusCase>
+{
+};
+
+// On named layouts the channels reach the speakers through the routing by channel type, for
+// the configuration of the layout's format as for any other (by index).
+TEST_P (RealTimeBus, ProcessBlockNeverAllocatesAfterTheFirstBlock)
+{
+    const auto& c = GetParam();
+    auto processor = makeProcessor (c.input, c.output);
+    ASSERT_NE (processor, nullptr);
+    const int inputs = c.input.size(), channels = std::max (inputs, c.output.size());
+    const auto source = noise (channels, 8192, 1);
 
     const std::vector<std::function<void()>> changes {
         [] {},
         [&] { processor->setInputConfiguration (27); },
+        [&] { processor->setInputConfiguration (21); },
         [&] { processor->setChannelSolo (4, true, true); },
         [&] { processor->setChannelSolo (7, true, false); },
         [&] { processor->setInputConfiguration (4); },
@@ -75,22 +92,29 @@ TEST (RealTime, ProcessBlockNeverAllocatesAfterTheFirstBlock)
 
     for (int blockSize : { 1, 511, 512, 8192, 10000 })
     {
-        juce::AudioBuffer<float> hostBlock (24, blockSize);
+        juce::AudioBuffer<float> hostBlock (channels, blockSize);
         for (size_t i = 0; i < changes.size(); ++i)
         {
             changes[i]();
             // The second block goes through the bypass: into it, and out of it in the third.
             for (int repeat = 0; repeat < 3; ++repeat)
             {
-                for (int c = 0; c < 24; ++c)
+                for (int ch = 0; ch < channels; ++ch)
                     for (int s = 0; s < blockSize; ++s)
-                        hostBlock.setSample (c, s, source.getSample (c, s % 8192));
+                        hostBlock.setSample (ch, s, source.getSample (ch, s % 8192));
                 EXPECT_EQ (allocationsDuring (*processor, hostBlock, repeat == 1), 0)
                     << "block size " << blockSize << ", change " << i;
             }
         }
     }
 }
+
+using Set = juce::AudioChannelSet;
+INSTANTIATE_TEST_SUITE_P (Buses, RealTimeBus,
+                          ::testing::Values (InputBusCase { "Discrete24To24", Set::discreteChannels (24), Set::discreteChannels (24) },
+                                             InputBusCase { "Surround714", Set::create7point1point4(), Set::stereo() },
+                                             InputBusCase { "Surround716", Set::create7point1point6(), Set::stereo() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // A load read and built in the background lands while blocks are processed: taking the new
 // filters over allocates nothing on the audio thread, and freeing the old ones happens elsewhere.

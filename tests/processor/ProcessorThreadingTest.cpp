@@ -9,11 +9,26 @@
 using namespace orvalune;
 using namespace orvalune::test;
 
-// Settings change on another thread while blocks are processed. Under ThreadSanitizer this
-// proves the hand-over free of data races; in every build the output must stay finite.
-TEST (Threading, SettingsChangeWhileBlocksAreProcessed)
+struct ThreadedBusCase
 {
-    auto processor = makeProcessor (24, 2);
+    const char* name;
+    juce::AudioChannelSet input;
+};
+
+void PrintTo (const ThreadedBusCase& c, std::ostream* os) { *os << c.name; }
+
+class ThreadingOnBus : public ::testing::TestWithParam<ThreadedBusCase>
+{
+};
+
+// Settings change on another thread while blocks are processed. Under ThreadSanitizer this
+// proves the hand-over free of data races, including the routing by channel type that named
+// layouts take; in every build the output must stay finite.
+TEST_P (ThreadingOnBus, SettingsChangeWhileBlocksAreProcessed)
+{
+    auto processor = makeProcessor (GetParam().input, juce::AudioChannelSet::stereo());
+    ASSERT_NE (processor, nullptr);
+    const int channels = GetParam().input.size();
     std::atomic<bool> running { true };
 
     std::thread settingsThread ([&] {
@@ -34,15 +49,15 @@ TEST (Threading, SettingsChangeWhileBlocksAreProcessed)
         }
     });
 
-    const auto source = noise (24, 4096, 2);
-    juce::AudioBuffer<float> block (24, 4096);
+    const auto source = noise (channels, 4096, 2);
+    juce::AudioBuffer<float> block (channels, 4096);
     juce::MidiBuffer midi;
     std::mt19937 sizes (3);
     for (int b = 0; b < 400; ++b)
     {
         const int n = 1 + (int) (sizes() % 4096);
-        block.setSize (24, n, false, false, true);
-        for (int c = 0; c < 24; ++c)
+        block.setSize (channels, n, false, false, true);
+        for (int c = 0; c < channels; ++c)
             block.copyFrom (c, 0, source, c, 0, n);
         processor->processBlock (block, midi);
         for (int i = 0; i < n; ++i)
@@ -52,6 +67,13 @@ TEST (Threading, SettingsChangeWhileBlocksAreProcessed)
     running = false;
     settingsThread.join();
 }
+
+using Set = juce::AudioChannelSet;
+INSTANTIATE_TEST_SUITE_P (Buses, ThreadingOnBus,
+                          ::testing::Values (ThreadedBusCase { "Discrete24", Set::discreteChannels (24) },
+                                             ThreadedBusCase { "Surround714", Set::create7point1point4() },
+                                             ThreadedBusCase { "Surround716", Set::create7point1point6() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
 
 // SOFA loads in the background, synchronous loads and filter-bank updates race each other and
 // the audio thread; the processor is destroyed with a load possibly still running.

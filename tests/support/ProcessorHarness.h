@@ -10,20 +10,29 @@ namespace orvalune::test
 using Host = OrvaluneAudioProcessor::Host;
 
 // A processor set up as a host would: bus layout, rate, and (optionally) prepareToPlay.
-inline std::unique_ptr<OrvaluneAudioProcessor> makeProcessor (int inputs, int outputs = 2,
+inline std::unique_ptr<OrvaluneAudioProcessor> makeProcessor (const juce::AudioChannelSet& input,
+                                                              const juce::AudioChannelSet& output,
                                                               Host host = Host::other, bool prepare = true,
                                                               double sampleRate = 48000.0)
 {
     auto processor = std::make_unique<OrvaluneAudioProcessor> (host);
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (inputs));
-    layout.outputBuses.add (juce::AudioChannelSet::discreteChannels (outputs));
+    layout.inputBuses.add (input);
+    layout.outputBuses.add (output);
     if (! processor->setBusesLayout (layout))
         return nullptr;
     processor->setRateAndBufferSizeDetails (sampleRate, 512);
     if (prepare)
         processor->prepareToPlay (sampleRate, 512);
     return processor;
+}
+
+inline std::unique_ptr<OrvaluneAudioProcessor> makeProcessor (int inputs, int outputs = 2,
+                                                              Host host = Host::other, bool prepare = true,
+                                                              double sampleRate = 48000.0)
+{
+    return makeProcessor (juce::AudioChannelSet::discreteChannels (inputs),
+                          juce::AudioChannelSet::discreteChannels (outputs), host, prepare, sampleRate);
 }
 
 // The Neumann KU 100 set the project ships, as a SOFA file.
