@@ -13,7 +13,8 @@ scripts/build.sh build -DORVALUNE_BUILD_PLUGIN=ON -DORVALUNE_BUILD_TESTS=ON -DOR
     -DORVALUNE_SANITIZER= -DORVALUNE_FFT=fftw
 ctest --test-dir build --output-on-failure --no-tests=error --parallel "$(nproc)"
 
+# The window's pictures are drawn once, by the release tree: under the sanitizer that takes minutes.
 scripts/build.sh build-tsan -DORVALUNE_SANITIZER=thread -DORVALUNE_BUILD_PLUGIN=OFF -DORVALUNE_BUILD_TESTS=ON \
-    -DORVALUNE_BUILD_BENCH=OFF -DORVALUNE_FFT=kissfft
+    -DORVALUNE_BUILD_BENCH=OFF -DORVALUNE_FFT=kissfft -DORVALUNE_ARTWORK_FROM="$PWD/build/generated/artwork"
 TSAN_OPTIONS="halt_on_error=1 second_deadlock_stack=1" \
     ctest --test-dir build-tsan --output-on-failure --no-tests=error --parallel "$(nproc)"
