@@ -72,17 +72,20 @@ TEST (LfeLowpass, OneBlockEqualsTwoHalves)
 
 namespace
 {
-// Six channels of noise, the LFE stage run over them block by block.
+// Six channels of noise, the LFE stage run over them block by block; the stage starts with its
+// LFE on `lfe`, in force from the first block.
 struct StageRun
 {
     static constexpr int numChannels = 6;
     std::vector<Signal> channels;
     LfeStage stage;
 
-    explicit StageRun (int length)
+    StageRun (int length, int lfe)
     {
         for (int c = 0; c < numChannels; ++c)
             channels.push_back (noise (length, 10u + (unsigned) c));
+        stage.setChannels (lfe, LfeStage::noChannel);
+        stage.adoptChannels();
     }
 
     void run (int start, int n)
@@ -98,10 +101,8 @@ struct StageRun
 TEST (LfeStage, SwitchingOnAndOffCrossFadesOverOneBlockAndOffResetsTheFilter)
 {
     constexpr int block = 400, lfe = 3;
-    StageRun run (block * 6);
-    const StageRun original (block * 6);
-    run.stage.setChannels (lfe, LfeStage::noChannel);
-    run.stage.adoptChannels();
+    StageRun run (block * 6, lfe);
+    const StageRun original (block * 6, lfe);
 
     run.run (0, block); // off: untouched
     run.stage.setMode (LfeLowpassMode::on);
@@ -138,10 +139,8 @@ TEST (LfeStage, SwitchingOnAndOffCrossFadesOverOneBlockAndOffResetsTheFilter)
 TEST (LfeStage, MovingTheLfeCrossFadesBothChannels)
 {
     constexpr int block = 300;
-    StageRun run (block * 2);
-    const StageRun original (block * 2);
-    run.stage.setChannels (3, LfeStage::noChannel);
-    run.stage.adoptChannels();
+    StageRun run (block * 2, 3);
+    const StageRun original (block * 2, 3);
     run.stage.setMode (LfeLowpassMode::on);
     run.run (0, block);
     run.run (block, 0); // a zero-length block changes nothing
@@ -185,10 +184,8 @@ TEST (LfeLowpass, ARateWithNoDesignKeepsTheFilterAsItWas)
 TEST (LfeStage, AMoveWhileOffIsNotCrossFadedWhenSwitchedOn)
 {
     constexpr int block = 256;
-    StageRun run (block * 3);
-    const StageRun original (block * 3);
-    run.stage.setChannels (3, LfeStage::noChannel);
-    run.stage.adoptChannels();
+    StageRun run (block * 3, 3);
+    const StageRun original (block * 3, 3);
 
     run.run (0, block);
     run.stage.setChannels (5, LfeStage::noChannel);
@@ -217,10 +214,8 @@ TEST (LfeStage, AModeThatEndsWhereItStartedSwitchesNothing)
     };
     for (size_t s = 0; s < sequences.size(); ++s)
     {
-        StageRun run (block * 2);
-        const StageRun original (block * 2);
-        run.stage.setChannels (lfe, LfeStage::noChannel);
-        run.stage.adoptChannels();
+        StageRun run (block * 2, lfe);
+        const StageRun original (block * 2, lfe);
         run.stage.setMode (LfeLowpassMode::on);
         run.run (0, block);
         for (auto mode : sequences[s])

@@ -26,18 +26,6 @@ using namespace orvalune::test;
 
 namespace
 {
-// VST3 instances are created and their state is read on the message thread: the test thread.
-class MessageThread : public ::testing::Environment
-{
-public:
-    void SetUp() override { initialiser = std::make_unique<juce::ScopedJuceInitialiser_GUI>(); }
-    void TearDown() override { initialiser.reset(); }
-
-private:
-    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> initialiser;
-};
-const auto* const messageThread = ::testing::AddGlobalTestEnvironment (new MessageThread);
-
 // The built bundle, or an installed one named by the environment.
 juce::File bundle()
 {

@@ -1,4 +1,5 @@
-// Every window test runs on a real message manager, created once for the whole binary.
+// Tests that make windows or load plug-ins run on a real message manager, created once for the
+// whole binary; the test thread is the message thread.
 
 #include <gtest/gtest.h>
 #include <juce_gui_basics/juce_gui_basics.h>
