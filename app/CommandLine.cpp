@@ -46,7 +46,8 @@ bool isFlag (const juce::String& name)
 
 bool isValueOption (const juce::String& name)
 {
-    return juce::StringArray { "--layout", "--sofa", "--variant", "--gain-db", "--solo", "--block", "--bits" }.contains (name);
+    return juce::StringArray { "--layout", "--sofa", "--variant", "--gain-db", "--solo", "--block", "--bits",
+                               "--yaw", "--pitch", "--roll", "--head-motion" }.contains (name);
 }
 } // namespace
 
@@ -142,13 +143,54 @@ void CommandLine::parseRender (const juce::StringArray& arguments)
         return fail ("'render' takes an input and an output file (" + juce::String (files.size()) + " given)");
     if (render.variant.has_value() && render.sofaPath.isNotEmpty())
         return fail ("--variant chooses between the built-in responses; it cannot go with --sofa");
+    if (headAngleGiven && headMotionGiven)
+        return fail ("--head-motion gives the head's orientation for the whole render; it cannot go with --yaw, --pitch or --roll");
+    if (! headMotionGiven)
+        render.headMotion = HeadMotion (stillHead);
 
     render.inputPath = files[0];
     render.outputPath = files[1];
 }
 
+bool CommandLine::applyHeadOption (const juce::String& name, const juce::String& value)
+{
+    if (name == "--head-motion")
+    {
+        const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (value);
+        juce::String error;
+        if (value.isEmpty() || ! file.existsAsFile())
+            error = "no such file";
+        else if (file.getSize() > 64 * 1024 * 1024)
+            error = "larger than 64 MB";
+        else
+            HeadMotion::parse (file.loadFileAsString(), render.headMotion, error);
+        if (error.isNotEmpty())
+        {
+            fail ("--head-motion " + value + ": " + error);
+            return false;
+        }
+        headMotionGiven = true;
+        return true;
+    }
+
+    const bool pitch = name == "--pitch";
+    const double limit = pitch ? 90.0 : 180.0;
+    const auto angle = parseNumber (value);
+    if (! angle || *angle < -limit || *angle > limit)
+    {
+        fail (name + ": '" + value + "' is not an angle from -" + juce::String ((int) limit) + " to " + juce::String ((int) limit)
+              + " degrees");
+        return false;
+    }
+    (name == "--yaw" ? stillHead.yaw : pitch ? stillHead.pitch : stillHead.roll) = (float) *angle;
+    headAngleGiven = true;
+    return true;
+}
+
 bool CommandLine::applyValueOption (const juce::String& name, const juce::String& value)
 {
+    if (name == "--yaw" || name == "--pitch" || name == "--roll" || name == "--head-motion")
+        return applyHeadOption (name, value);
     if (name == "--layout")
     {
         const int id = LayoutNames::resolve (value);
@@ -265,6 +307,13 @@ Render options:
   --solo CH[,CH]   render only these channels (numbered from 1)
   --block N        processing block size, 1 to 8192 samples (default 512)
   --bits B         output samples: 16, 24 or 32f (default: the input's; FLAC holds 16 or 24)
+  --yaw DEG, --pitch DEG, --roll DEG
+                   the listener's head, turned for the whole render: yaw +30 is 30 degrees to
+                   the left (-180..180), pitch +20 nose up (-90..90), roll +20 tilted towards the
+                   right shoulder (-180..180); the speakers stay where they are in the room
+  --head-motion FILE.csv
+                   the head moving over time: rows of seconds,yaw,pitch,roll, linear between
+                   rows and held after the last
   --force          replace OUTPUT if it exists
   --quiet          no progress bar, notes or summary; errors only
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "app/ExitCode.h"
+#include "app/HeadMotion.h"
 #include "dsp/Partitioning.h"
 
 #include <optional>
@@ -31,6 +32,8 @@ struct RenderOptions
     std::optional<SampleFormat> sampleFormat; // none: follow the input
     bool force = false;
     bool quiet = false;
+    // The listener's head: straight ahead unless --yaw, --pitch, --roll or --head-motion say otherwise.
+    HeadMotion headMotion;
 };
 
 // Parses the arguments that follow the program name.
@@ -67,11 +70,14 @@ private:
     // Applies one option that takes a value; false (with `outcome` set) when the value is bad.
     bool applyValueOption (const juce::String& name, const juce::String& value);
     void parseSingleFile (const juce::StringArray& arguments, const juce::String& commandName);
+    bool applyHeadOption (const juce::String& name, const juce::String& value);
     void fail (const juce::String& message);
 
     Command command = Command::help;
     RenderOptions render;
     juce::String path;
     Outcome outcome;
+    HeadOrientation stillHead;
+    bool headAngleGiven = false, headMotionGiven = false;
 };
 } // namespace orvalune

@@ -50,7 +50,7 @@ bool OfflineRenderer::prepare()
     for (int i = 0; i < preRollBlocks; ++i)
     {
         block.clear();
-        processBlock (options.blockSize);
+        processBlock (options.blockSize, 0);
     }
 
     // The engine convolves in steps of one partition. Starting the input on a step boundary,
@@ -59,8 +59,10 @@ bool OfflineRenderer::prepare()
     return true;
 }
 
-void OfflineRenderer::processBlock (int numSamples)
+void OfflineRenderer::processBlock (int numSamples, juce::int64 inputPosition)
 {
+    processor.getHeadTracking().getTracker().setOrientation (
+        options.headMotion.at ((double) std::max ((juce::int64) 0, inputPosition) / options.sampleRate));
     juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
     processor.processBlock (view, midi);
 }
@@ -95,7 +97,7 @@ OfflineRenderer::Status OfflineRenderer::render (juce::int64 inputLength, const 
                 return Status::sourceFailed;
         }
 
-        processBlock (n);
+        processBlock (n, inputStart);
 
         const int skip = (int) juce::jlimit ((juce::int64) 0, (juce::int64) n, delay - start);
         if (skip < n)

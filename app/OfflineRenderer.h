@@ -1,5 +1,6 @@
 #pragma once
 
+#include "app/HeadMotion.h"
 #include "processor/OrvaluneAudioProcessor.h"
 
 #include <functional>
@@ -25,6 +26,7 @@ public:
         float gainDecibels = 0.0f;
         std::vector<int> soloChannels; // 0-based
         juce::String sofaPath;         // empty: the built-in responses
+        HeadMotion headMotion;         // from the input's first sample; straight ahead by default
     };
 
     // Fills numSamples samples of channels 0..numChannels-1, starting at input sample `position`.
@@ -69,8 +71,9 @@ public:
 
 
 private:
-    // Runs one block through the processor; the input channels must be filled already.
-    void processBlock (int numSamples);
+    // Runs one block through the processor; the input channels must be filled already. The
+    // head is where the motion has it at `inputPosition`, the input sample the block starts at.
+    void processBlock (int numSamples, juce::int64 inputPosition);
 
     Options options;
     OrvaluneAudioProcessor processor { OrvaluneAudioProcessor::Host::other };

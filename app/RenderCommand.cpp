@@ -150,6 +150,7 @@ Outcome RenderCommand::prepareRenderer()
     settings.variant = options.variant;
     settings.lfeLowpass = options.lfeLowpass;
     settings.gainDecibels = options.gainDecibels;
+    settings.headMotion = options.headMotion;
     for (int channel : options.soloChannels)
         settings.soloChannels.push_back (channel - 1);
 

@@ -42,12 +42,9 @@ void VirtualSpeakerPanner::setDirection (float azimuthDegrees, float elevationDe
     float wrapped = std::isfinite (azimuthDegrees) ? std::fmod (azimuthDegrees, 360.0f) : 0.0f;
     if (wrapped < 0.0f)
         wrapped += 360.0f;
-
-    const float clamped = std::isnan (elevationDegrees) ? 0.0f : std::clamp (elevationDegrees, -90.0f, 90.0f);
-
     // A tiny negative azimuth wraps to exactly 360.0f in single precision.
-    azimuth = static_cast<int> (wrapped) % 360;
-    elevation = static_cast<int> (clamped);
+    azimuth = wrapped >= 360.0f ? 0.0f : wrapped;
+    elevation = std::isnan (elevationDegrees) ? 0.0f : std::clamp (elevationDegrees, -90.0f, 90.0f);
     updateTargetGains();
 }
 
@@ -61,8 +58,9 @@ void VirtualSpeakerPanner::updateTargetGains() noexcept
 {
     target.fill (0.0f);
 
-    const int i = azimuth / grid::ringStepDegrees;
-    const float f = (float) azimuth / (float) grid::ringStepDegrees - (float) i;
+    // For whole degrees these are the integer divisions they replace, to the last bit.
+    const int i = std::min ((int) (azimuth / (float) grid::ringStepDegrees), grid::directionsPerRing - 1);
+    const float f = azimuth / (float) grid::ringStepDegrees - (float) i;
     const int iNext = i == grid::directionsPerRing - 1 ? 0 : i + 1;
 
     // Each boundary of a band is either a pole, which takes its whole share whatever the
@@ -81,8 +79,8 @@ void VirtualSpeakerPanner::updateTargetGains() noexcept
 
     // A direction on a ring or a pole is the start of its band (fraction 0); +90 is the end of
     // the last band. Zero shares leave the targets untouched.
-    const int band = std::min ((elevation + 90) / bandDegrees, numBands - 1);
-    const float d = (float) (elevation - (bandDegrees * band - 90)) / (float) bandDegrees;
+    const int band = std::min ((int) ((elevation + 90.0f) / (float) bandDegrees), numBands - 1);
+    const float d = (elevation - (float) (bandDegrees * band - 90)) / (float) bandDegrees;
     addShare (band, 1.0f - d);
     addShare (band + 1, d);
 

@@ -19,8 +19,9 @@ public:
 
     void setEngine (BinauralConvolver* engineToMark) noexcept { engine = engineToMark; }
 
-    // Azimuth counter-clockwise (wrapped into [0, 360)), elevation clamped to [-90, 90];
-    // both truncated to whole degrees.
+    // Azimuth counter-clockwise (wrapped into [0, 360)), elevation clamped to [-90, 90]. A
+    // direction between whole degrees is panned as it is, so that a turning head moves its
+    // speakers smoothly.
     void setDirection (float azimuthDegrees, float elevationDegrees) noexcept;
     void setGain (float newGain) noexcept;
     void updateTargetGains() noexcept;
@@ -29,8 +30,8 @@ public:
     void renderFirst (const float* input, float* const* buses, int count) noexcept;
     void renderAdd (const float* input, float* const* buses, int count) noexcept;
 
-    int getAzimuth() const noexcept { return azimuth; }
-    int getElevation() const noexcept { return elevation; }
+    float getAzimuth() const noexcept { return azimuth; }
+    float getElevation() const noexcept { return elevation; }
     float getGain() const noexcept { return gain; }
     const std::array<float, grid::numDirections>& getTargetWeights() const noexcept { return target; }
     const std::array<float, grid::numDirections>& getCurrentWeights() const noexcept { return current; }
@@ -40,8 +41,8 @@ private:
     void render (const float* input, float* const* buses, int count) noexcept;
 
     BinauralConvolver* engine = nullptr;
-    int azimuth = 0;
-    int elevation = 0;
+    float azimuth = 0.0f;
+    float elevation = 0.0f;
     float gain = 1.0f;
     std::array<float, grid::numDirections> current {};
     std::array<float, grid::numDirections> target {};

@@ -116,6 +116,20 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
         selectHrirSource (settings);
     }
 
+    if (processor != nullptr)
+    {
+        headTrackingButton = std::make_unique<juce::TextButton> ("headTrackingButton");
+        headTrackingButton->setButtonText (TRANS ("Head tracking"));
+        headTrackingButton->setConnectedEdges (allEdges);
+        headTrackingButton->setColour (juce::TextButton::buttonColourId, juce::Colour (0x5d000000));
+        headTrackingButton->setColour (juce::TextButton::textColourOffId, juce::Colour (0xfffcfcfc));
+        headTrackingButton->onClick = [this] { headTrackingPanel->setVisible (true); };
+        addAndMakeVisible (*headTrackingButton);
+        headTrackingPanel = std::make_unique<HeadTrackingPanel> (*processor);
+        addChildComponent (*headTrackingPanel);
+        resized();
+    }
+
     startTimer (refreshPeriodMs);
 }
 
@@ -132,6 +146,8 @@ OptionGUI::~OptionGUI()
     textButtonClear.reset();
     label_InputConfig.reset();
     label_BassBoost.reset();
+    headTrackingButton.reset();
+    headTrackingPanel.reset();
 }
 
 // Only the band that holds the lists is darkened; the room shows through everywhere else.
@@ -152,6 +168,11 @@ void OptionGUI::resized()
     textButtonClear->setBounds (258, 372, 48, 22);
     label_InputConfig->setBounds (37, 43, 45, 24);
     label_BassBoost->setBounds (375, 103, 103, 24);
+    if (headTrackingButton != nullptr)
+    {
+        headTrackingButton->setBounds (37, 104, 110, 22);
+        headTrackingPanel->setBounds (getLocalBounds());
+    }
 }
 
 void OptionGUI::refreshInputConfigList()

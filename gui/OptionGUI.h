@@ -2,6 +2,7 @@
 
 #include "gui/AltLookAndFeel_transparentButton.h"
 #include "gui/DragAndDrop.h"
+#include "gui/HeadTrackingPanel.h"
 #include "processor/OrvaluneAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -45,6 +46,9 @@ private:
     std::unique_ptr<juce::Label> label_InputConfig;
     std::unique_ptr<juce::Label> label_BassBoost;
     OrvaluneAudioProcessor* processor;
+    // Opens the head-tracking settings over this panel.
+    std::unique_ptr<juce::TextButton> headTrackingButton;
+    std::unique_ptr<HeadTrackingPanel> headTrackingPanel;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionGUI)
 };

@@ -17,6 +17,20 @@ constexpr int ringCentreX = 282;
 // Ring centres of the upper, ear-level and bottom layers, in the order of speakerEllipses.
 constexpr int ringCentreY[] = { 216, 94, 338 };
 
+// Clockwise azimuth of a speaker as seen from a head turned by `yaw` (positive to the left),
+// in (-180, 180]; unchanged when the head looks straight ahead.
+float azimuthSeenFrom (float azimuth, float yaw)
+{
+    if (yaw == 0.0f)
+        return azimuth;
+    float seen = std::fmod (azimuth + yaw, 360.0f);
+    if (seen > 180.0f)
+        seen -= 360.0f;
+    else if (seen <= -180.0f)
+        seen += 360.0f;
+    return seen;
+}
+
 // Rounds halves away from zero.
 int roundAway (float x)
 {
@@ -68,6 +82,13 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     labelGain->setColour (juce::TextEditor::textColourId, juce::Colours::black);
     labelGain->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
 
+    labelHead = std::make_unique<juce::Label> ("labelHead", juce::String());
+    addChildComponent (*labelHead);
+    labelHead->setFont (juce::Font (12.0f, juce::Font::plain));
+    labelHead->setJustificationType (juce::Justification::centredRight);
+    labelHead->setColour (juce::Label::textColourId, juce::Colour (0xffb0b0b0));
+    labelHead->setInterceptsMouseClicks (false, false);
+
     backgroundImage = picture (orvalune::artwork::background);
     listenerImage = picture (orvalune::artwork::listener);
 
@@ -115,6 +136,7 @@ OrvaluneAudioProcessorEditor::~OrvaluneAudioProcessorEditor()
     engrenage.reset();
     logoButton.reset();
     labelGain.reset();
+    labelHead.reset();
 }
 
 void OrvaluneAudioProcessorEditor::paint (juce::Graphics& g)
@@ -132,6 +154,7 @@ void OrvaluneAudioProcessorEditor::resized()
     engrenage->setBounds (536, 7, 18, 18);
     logoButton->setBounds (0, 0, 230, 30);
     labelGain->setBounds (12, 324, 39, 24);
+    labelHead->setBounds (345, 372, 220, 20);
 }
 
 //==============================================================================
@@ -153,7 +176,24 @@ void OrvaluneAudioProcessorEditor::timerCallback()
 {
     if (orvaluneProcessor.consumeDisplayUpdate())
         refreshFromProcessor();
+    followHead();
     updateSpeakerStates();
+}
+
+// The icons turn round their rings against the head, to where each speaker is from the nose.
+void OrvaluneAudioProcessorEditor::followHead()
+{
+    const auto head = orvaluneProcessor.getHeadTracking().getTracker().getHeard();
+    if (head == shownHead)
+        return;
+    const bool moved = std::abs (head.yaw - shownHead.yaw) >= 0.5f || (head.yaw == 0.0f) != (shownHead.yaw == 0.0f);
+    shownHead = head;
+    if (moved)
+        placeSpeakerWidgets();
+
+    labelHead->setVisible (! head.isStraightAhead());
+    labelHead->setText (juce::String::formatted ("yaw %+.0f  pitch %+.0f  roll %+.0f", head.yaw, head.pitch, head.roll),
+                        juce::dontSendNotification);
 }
 
 void OrvaluneAudioProcessorEditor::updateSpeakerStates()
@@ -186,13 +226,13 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
     for (int i = 0; i < count; ++i)
     {
         auto& widget = speakerWidgets[(size_t) i];
-        const int azimuth = (int) s.speakerAzimuth[(size_t) i];
+        const float azimuth = azimuthSeenFrom ((float) (int) s.speakerAzimuth[(size_t) i], shownHead.yaw);
         const int elevation = (int) s.speakerElevation[(size_t) i];
 
-        const float theta = (float) azimuth / 180.0f * 3.1415927f + 1.5707964f;
+        const float theta = azimuth / 180.0f * 3.1415927f + 1.5707964f;
         const int dx = (int) (-175.0f * std::cos (theta));
         const int dy = (int) (32.0f * std::sin (theta));
-        const auto scale = (float) (1.0 + std::abs (azimuth) * 0.5 / 180.0);
+        const auto scale = (float) (1.0 + std::abs ((double) azimuth) * 0.5 / 180.0);
         const int w = roundAway (16.0f * scale);
         const int h = roundAway (24.0f * scale);
         widget.setSize (w, h);

@@ -38,6 +38,7 @@ private:
     void refreshFromProcessor();
     void placeSpeakerWidgets();
     void updateSpeakerStates();
+    void followHead();
 
     OrvaluneAudioProcessor& orvaluneProcessor;
     std::array<LoudspeakerWidget, orvalune::maxInputChannels> speakerWidgets;
@@ -51,6 +52,9 @@ private:
     std::unique_ptr<juce::ImageButton> engrenage;
     std::unique_ptr<juce::TextButton> logoButton;
     std::unique_ptr<juce::Label> labelGain;
+    // Where the listener's head points, shown only while it is turned.
+    std::unique_ptr<juce::Label> labelHead;
+    orvalune::HeadOrientation shownHead;
     juce::Image backgroundImage;
     juce::Image listenerImage;
 

@@ -1,5 +1,6 @@
 #include "processor/OrvaluneAudioProcessor.h"
 
+#include "processor/RecentreParameter.h"
 #include "processor/StateCodec.h"
 
 #include <cmath>
@@ -23,6 +24,7 @@ OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume, EditorFactory
     });
     gainParameter = parameter.get();
     addParameter (parameter.release());
+    addHeadTrackingParameters();
 
     // JUCE 7.0.5's VST3 wrapper keeps a bypass of its own for a plug-in without one and reads
     // it back from the end of a restored state, trusting a length there that a damaged session
@@ -38,6 +40,44 @@ OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume, EditorFactory
 }
 
 OrvaluneAudioProcessor::~OrvaluneAudioProcessor() = default;
+
+// Appended after "Gain", so that every parameter a session already refers to keeps its index
+// and ID.
+void OrvaluneAudioProcessor::addHeadTrackingParameters()
+{
+    using Axis = HeadTracker::Axis;
+    struct AxisParameter
+    {
+        Axis axis;
+        const char* id;
+        const char* name;
+        float range;
+    };
+    for (const auto& [axis, id, name, range] : { AxisParameter { Axis::yaw, "yaw", "Yaw", 180.0f }, AxisParameter { Axis::pitch, "pitch", "Pitch", 90.0f },
+                                                 AxisParameter { Axis::roll, "roll", "Roll", 180.0f } })
+    {
+        auto parameter = std::make_unique<HeadAngleParameter> (id, name, -range, range, [this, axis = axis] (float degrees)
+                                                               { headTracking.getTracker().setAngle (axis, degrees, true); });
+        headAngleParameters[(size_t) axis] = parameter.get();
+        addParameter (parameter.release());
+    }
+    addParameter (new RecentreParameter ([this] { headTracking.recentre(); }));
+    headParameterSync = std::make_unique<HeadParameterSync> (headTracking.getTracker(), headAngleParameters);
+}
+
+void OrvaluneAudioProcessor::setHeadTracking (const HeadTrackingSettings& newSettings)
+{
+    if (newSettings == headTracking.getSettings())
+        return;
+    headTracking.apply (newSettings);
+    notifyHostOfStateChange();
+}
+
+void OrvaluneAudioProcessor::recentreHead()
+{
+    headTracking.recentre();
+    notifyHostOfStateChange();
+}
 
 juce::AudioProcessor::BusesProperties OrvaluneAudioProcessor::startingBuses()
 {
@@ -198,23 +238,25 @@ void OrvaluneAudioProcessor::setBuiltinVariant (BuiltinVariant variant)
 }
 
 //==============================================================================
-void OrvaluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void OrvaluneAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    render (buffer, vst3Bypass != nullptr && vst3Bypass->get());
+    render (buffer, midi, vst3Bypass != nullptr && vst3Bypass->get());
 }
 
-void OrvaluneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
+void OrvaluneAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& buffer, juce::MidiBuffer& midi)
 {
-    render (buffer, true);
+    render (buffer, midi, true);
 }
 
-void OrvaluneAudioProcessor::render (juce::AudioBuffer<float>& buffer, bool bypassed)
+void OrvaluneAudioProcessor::render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool bypassed)
 {
     const juce::ScopedNoDenormals noDenormals;
     const int numInputs = getTotalNumInputChannels();
     const int automaticId = HostPolicy::automaticConfiguration (host, numInputs, namedConfiguration.load (std::memory_order_relaxed));
     if (settings.takeOver (delivery, numInputs, automaticId))
         chain.apply (delivery);
+    headTracking.readMidi (midi);
+    chain.setHeadOrientation (headTracking.getTracker().getHeard());
     chain.process (buffer, bypassed, numInputs, getTotalNumOutputChannels(), gainTarget.load (std::memory_order_relaxed));
 }
 
@@ -229,6 +271,7 @@ void OrvaluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     fields.sofaPath = s.sofaPath;
     fields.hrirSource = static_cast<int> (s.hrirSource);
     fields.builtinVariant = static_cast<int> (s.builtinVariant);
+    fields.headTracking = headTracking.getSettings();
     destData = StateCodec::write (fields);
 }
 
@@ -237,6 +280,8 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     const auto elements = StateCodec::read (data, sizeInBytes);
     if (! elements)
         return;
+    // A session without head-tracking elements has the defaults: nothing tracked.
+    HeadTrackingSettings head;
 
     for (const auto& element : *elements)
     {
@@ -266,7 +311,14 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
                 settings.setBuiltinVariant (static_cast<BuiltinVariant> (std::min (element.value, 1)));
                 updateFilterBank();
                 break;
+            case StateCodec::Tag::headTrackingOsc: head.oscEnabled = element.value != 0; break;
+            case StateCodec::Tag::headTrackingOscPort: head.oscPort = element.value; break;
+            case StateCodec::Tag::headTrackingOscAllInterfaces: head.oscLocalhostOnly = element.value == 0; break;
+            case StateCodec::Tag::headTrackingMidi: head.midiEnabled = element.value != 0; break;
+            case StateCodec::Tag::headTrackingInvert: head.inverted = element.axes; break;
+            case StateCodec::Tag::headTrackingReference: head.reference = element.orientation; break;
         }
     }
+    headTracking.apply (head);
     settings.markChanged();
 }

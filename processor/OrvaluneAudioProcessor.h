@@ -2,6 +2,9 @@
 
 #include "dsp/FilterBankUpdater.h"
 #include "processor/GainParameter.h"
+#include "processor/HeadAngleParameter.h"
+#include "processor/HeadParameterSync.h"
+#include "processor/HeadTracking.h"
 #include "processor/HostPolicy.h"
 #include "processor/ProcessorLimits.h"
 #include "processor/RenderChain.h"
@@ -66,8 +69,19 @@ public:
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
 
-    //==== the "Gain" parameter, index 0 and the only one ====
+    //==== the "Gain" parameter, index 0 ====
     orvalune::GainParameter& getGainParameter() noexcept { return *gainParameter; }
+
+    //==== head tracking: the "Yaw", "Pitch", "Roll" and "Recentre" parameters, after "Gain" ====
+    orvalune::HeadTracking& getHeadTracking() noexcept { return headTracking; }
+    const orvalune::HeadTracking& getHeadTracking() const noexcept { return headTracking; }
+    orvalune::HeadAngleParameter& getHeadAngleParameter (orvalune::HeadTracker::Axis axis) noexcept
+    {
+        return *headAngleParameters[(size_t) axis];
+    }
+    // Both change the saved state: the session is marked modified.
+    void setHeadTracking (const orvalune::HeadTrackingSettings& settings);
+    void recentreHead();
 
     //==== settings, from any thread but the audio thread ====
     // Each change that goes into the saved state tells the host that its session changed.
@@ -106,7 +120,8 @@ public:
 
 private:
     static BusesProperties startingBuses();
-    void render (juce::AudioBuffer<float>& buffer, bool bypassed);
+    void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool bypassed);
+    void addHeadTrackingParameters();
     void notifyHostOfStateChange();
     int loadMeasuredSet (const juce::String& path, juce::uint64 ticket, bool build);
     void updateFilterBankLocked();
@@ -118,6 +133,10 @@ private:
     // VST3 only, and not among the processor's parameters: see the constructor.
     std::unique_ptr<juce::AudioParameterBool> vst3Bypass;
     std::atomic<int> namedConfiguration { -1 }; // of the input bus's named format, for the automatic choice
+
+    orvalune::HeadTracking headTracking;
+    std::array<orvalune::HeadAngleParameter*, orvalune::HeadTracker::numAxes> headAngleParameters {}; // owned by the base
+    std::unique_ptr<orvalune::HeadParameterSync> headParameterSync;
 
     orvalune::SettingsExchange settings;
     orvalune::RenderChain chain;

@@ -233,12 +233,7 @@ void RenderChain::renderChunk (juce::AudioBuffer<float>& buffer, float gainTarge
     meterActivity (buffer);
 
     if (aimPanners)
-    {
-        for (int c = 0; c < numActiveChannels; ++c)
-            panners[(size_t) c].setDirection (grid::azimuthFromClockwise (speakerAzimuth[(size_t) c]),
-                                              speakerElevation[(size_t) c]);
-        aimPanners = false;
-    }
+        aimSpeakers();
 
     panAndConvolve (buffer);
     applyOutputGain (buffer, gainTarget);
@@ -246,6 +241,26 @@ void RenderChain::renderChunk (juce::AudioBuffer<float>& buffer, float gainTarge
 
     if (! finite)
         buffer.clear();
+}
+
+void RenderChain::setHeadOrientation (const HeadOrientation& orientation) noexcept
+{
+    if (orientation != head)
+    {
+        head = orientation;
+        aimPanners = true;
+    }
+}
+
+void RenderChain::aimSpeakers() noexcept
+{
+    for (int c = 0; c < numActiveChannels; ++c)
+    {
+        const auto heard = head.heardDirection ({ grid::azimuthFromClockwise (speakerAzimuth[(size_t) c]),
+                                                  speakerElevation[(size_t) c] });
+        panners[(size_t) c].setDirection (heard.azimuth, heard.elevation);
+    }
+    aimPanners = false;
 }
 
 void RenderChain::fadeChannels (juce::AudioBuffer<float>& buffer, int layoutChannels) noexcept

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BinauralConvolver.h"
+#include "dsp/HeadOrientation.h"
 #include "dsp/LfeStage.h"
 #include "dsp/VirtualSpeakerPanner.h"
 #include "layouts/ChannelRouting.h"
@@ -32,6 +33,10 @@ public:
     // Takes over the settings a block delivered.
     void apply (const SettingsExchange::Delivery& delivery) noexcept;
 
+    // The listener's head for the blocks that follow: every speaker, LFE included, is panned to
+    // where it is heard from there, and the panners' glide carries the move.
+    void setHeadOrientation (const HeadOrientation& orientation) noexcept;
+
     // Renders the block in place: the ears on channels 0 and 1, silence on further outputs up
     // to numOutputChannels; bypassed, the input passes through undelayed.
     void process (juce::AudioBuffer<float>& buffer, bool bypassed, int numInputChannels, int numOutputChannels,
@@ -51,6 +56,7 @@ private:
     void crossFadeBypass (juce::AudioBuffer<float>& buffer, bool toBypassed, int numInputChannels,
                           float gainTarget) noexcept;
     void renderChunk (juce::AudioBuffer<float>& buffer, float gainTarget) noexcept;
+    void aimSpeakers() noexcept;
     void fadeChannels (juce::AudioBuffer<float>& buffer, int layoutChannels) noexcept;
     void meterActivity (const juce::AudioBuffer<float>& buffer) noexcept;
     void decayActivity (int numSamples) noexcept;
@@ -74,6 +80,7 @@ private:
     std::array<float, maxInputChannels> speakerAzimuth {};
     std::array<float, maxInputChannels> speakerElevation {};
     bool aimPanners = false;
+    HeadOrientation head;
     float gainCurrent;
     int sampleRate = 48000; // the rate the LFE filters are designed for
     bool bypassed = false;

@@ -23,7 +23,44 @@ constexpr TagName tagNames[] = {
     { StateCodec::Tag::sofaPath, "SofaPresetName" },
     { StateCodec::Tag::hrirSource, "idxHrirType" },
     { StateCodec::Tag::builtinVariant, "idxDefaultFilterType" },
+    { StateCodec::Tag::headTrackingOsc, "headTrackingOsc" },
+    { StateCodec::Tag::headTrackingOscPort, "headTrackingOscPort" },
+    { StateCodec::Tag::headTrackingOscAllInterfaces, "headTrackingOscAllInterfaces" },
+    { StateCodec::Tag::headTrackingMidi, "headTrackingMidi" },
+    { StateCodec::Tag::headTrackingInvert, "headTrackingInvert" },
+    { StateCodec::Tag::headTrackingReference, "headTrackingReference" },
 };
+
+constexpr const char* axisNames[] = { "yaw", "pitch", "roll" };
+
+juce::String invertedAxes (const std::array<bool, HeadTracker::numAxes>& inverted)
+{
+    juce::StringArray names;
+    for (size_t axis = 0; axis < inverted.size(); ++axis)
+        if (inverted[axis])
+            names.add (axisNames[axis]);
+    return names.joinIntoString (" ");
+}
+
+std::array<bool, HeadTracker::numAxes> readInvertedAxes (const juce::String& text)
+{
+    std::array<bool, HeadTracker::numAxes> inverted {};
+    const auto names = juce::StringArray::fromTokens (text, " ", "");
+    for (size_t axis = 0; axis < inverted.size(); ++axis)
+        inverted[axis] = names.contains (axisNames[axis], true);
+    return inverted;
+}
+
+HeadOrientation readOrientation (const juce::String& text)
+{
+    const auto numbers = juce::StringArray::fromTokens (text, " ", "");
+    auto angle = [&numbers] (int i) { return i < numbers.size() ? numbers[i].getFloatValue() : 0.0f; };
+    HeadOrientation o;
+    o.yaw = HeadOrientation::wrappedAngle (angle (0)).value_or (0.0f);
+    o.pitch = HeadOrientation::clampedPitch (angle (1)).value_or (0.0f);
+    o.roll = HeadOrientation::wrappedAngle (angle (2)).value_or (0.0f);
+    return o;
+}
 
 const char* nameOf (StateCodec::Tag tag)
 {
@@ -86,7 +123,13 @@ std::optional<StateCodec::Element> decode (const juce::XmlElement& element)
             case StateCodec::Tag::lfeLowpass: decoded.value = StateCodec::truncatedToInt (text.getDoubleValue()); break;
             case StateCodec::Tag::sofaPath: decoded.path = text; break;
             case StateCodec::Tag::hrirSource:
-            case StateCodec::Tag::builtinVariant: decoded.value = StateCodec::integerPrefix (text); break;
+            case StateCodec::Tag::builtinVariant:
+            case StateCodec::Tag::headTrackingOsc:
+            case StateCodec::Tag::headTrackingOscPort:
+            case StateCodec::Tag::headTrackingOscAllInterfaces:
+            case StateCodec::Tag::headTrackingMidi: decoded.value = StateCodec::integerPrefix (text); break;
+            case StateCodec::Tag::headTrackingInvert: decoded.axes = readInvertedAxes (text); break;
+            case StateCodec::Tag::headTrackingReference: decoded.orientation = readOrientation (text); break;
         }
         return decoded;
     }
@@ -104,6 +147,22 @@ juce::MemoryBlock StateCodec::write (const Fields& fields)
     add (Tag::sofaPath, fields.sofaPath);
     add (Tag::hrirSource, juce::String (fields.hrirSource));
     add (Tag::builtinVariant, juce::String (fields.builtinVariant));
+
+    const HeadTrackingSettings defaults;
+    const auto& head = fields.headTracking;
+    if (head.oscEnabled != defaults.oscEnabled)
+        add (Tag::headTrackingOsc, juce::String ((int) head.oscEnabled));
+    if (head.oscPort != defaults.oscPort)
+        add (Tag::headTrackingOscPort, juce::String (head.oscPort));
+    if (head.oscLocalhostOnly != defaults.oscLocalhostOnly)
+        add (Tag::headTrackingOscAllInterfaces, juce::String ((int) ! head.oscLocalhostOnly));
+    if (head.midiEnabled != defaults.midiEnabled)
+        add (Tag::headTrackingMidi, juce::String ((int) head.midiEnabled));
+    if (head.inverted != defaults.inverted)
+        add (Tag::headTrackingInvert, invertedAxes (head.inverted));
+    if (head.reference != defaults.reference)
+        add (Tag::headTrackingReference, juce::String (head.reference.yaw) + " " + juce::String (head.reference.pitch) + " "
+                                             + juce::String (head.reference.roll));
 
     // JUCE's binary XML wrapper, but with the text on one line and without a declaration.
     juce::MemoryBlock blob;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/HeadTracking.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -9,7 +11,9 @@ namespace orvalune
 {
 // The saved-state format that sessions store: a one-line XML document of the six user settings,
 // in JUCE's binary XML wrapper (magic, length, UTF-8 text, terminating zero). The tag names and
-// the way numbers are written and read back are the format and never change.
+// the way numbers are written and read back are the format and never change. Settings added
+// later (head tracking) follow the six, each only when it differs from its default, so that a
+// session saved before them reads and writes back byte for byte.
 class StateCodec
 {
 public:
@@ -22,6 +26,7 @@ public:
         juce::String sofaPath;
         int hrirSource = 0;
         int builtinVariant = 0;
+        HeadTrackingSettings headTracking;
     };
 
     enum class Tag
@@ -31,7 +36,13 @@ public:
         lfeLowpass,
         sofaPath,
         hrirSource,
-        builtinVariant
+        builtinVariant,
+        headTrackingOsc,
+        headTrackingOscPort,
+        headTrackingOscAllInterfaces,
+        headTrackingMidi,
+        headTrackingInvert,
+        headTrackingReference
     };
 
     // One element of a restored state, its text already read the way its tag is read: the gain
@@ -42,6 +53,8 @@ public:
         float gain = 0.0f;
         int value = 0;
         juce::String path;
+        std::array<bool, HeadTracker::numAxes> axes {}; // the inverted axes
+        HeadOrientation orientation;                    // the recentre reference
     };
 
     static juce::MemoryBlock write (const Fields& fields);

@@ -26,6 +26,9 @@ protected:
         scratch.file ("sub").createDirectory();
         scratch.file ("folder.wav").createDirectory();
         scratch.file ("in51.wav").createSymbolicLink (scratch.file ("link.wav"), false);
+        scratch.file ("turn.csv").replaceWithText ("seconds,yaw,pitch,roll\n0,0,0,0\n1,90,0,0\n");
+        scratch.file ("badrow.csv").replaceWithText ("0,0,0,0\n\n1,90,0\n");
+        scratch.file ("backwards.csv").replaceWithText ("1,0,0,0\n0.5,90,0,0\n");
     }
 
     ScratchDirectory scratch;
@@ -105,6 +108,17 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "UnknownVariant", { "render", "in51.wav", "out.wav", "--variant", "2" }, usage, { "--variant: '2'" } },
         ErrorCase { "VariantWithSofa", { "render", "in51.wav", "out.wav", "--variant", "0", "--sofa", "bad.sofa" }, usage,
                     { "cannot go with --sofa" } },
+        ErrorCase { "YawOutOfRange", { "render", "in51.wav", "out.wav", "--yaw", "181" }, usage, { "--yaw: '181'" } },
+        ErrorCase { "PitchOutOfRange", { "render", "in51.wav", "out.wav", "--pitch=-91" }, usage, { "--pitch: '-91'" } },
+        ErrorCase { "RollNotANumber", { "render", "in51.wav", "out.wav", "--roll", "left" }, usage, { "--roll: 'left'" } },
+        ErrorCase { "HeadMotionRowMalformed", { "render", "in51.wav", "out.wav", "--head-motion", "badrow.csv" }, usage,
+                    { "--head-motion badrow.csv: line 3:" } },
+        ErrorCase { "HeadMotionGoingBackInTime", { "render", "in51.wav", "out.wav", "--head-motion", "backwards.csv" }, usage,
+                    { "line 2:" } },
+        ErrorCase { "HeadMotionMissing", { "render", "in51.wav", "out.wav", "--head-motion", "nothere.csv" }, usage,
+                    { "--head-motion nothere.csv: no such file" } },
+        ErrorCase { "HeadMotionWithYaw", { "render", "in51.wav", "out.wav", "--head-motion", "turn.csv", "--yaw", "10" }, usage,
+                    { "cannot go with --yaw" } },
         ErrorCase { "UnknownOption", { "render", "in51.wav", "out.wav", "--loud" }, usage, { "unknown option '--loud'" } },
         ErrorCase { "OptionWithoutValue", { "render", "in51.wav", "out.wav", "--block" }, usage, { "--block needs a value" } },
         ErrorCase { "MissingOutput", { "render", "in51.wav" }, usage, { "an input and an output file" } },

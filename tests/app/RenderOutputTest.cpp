@@ -90,6 +90,35 @@ TEST (RenderBlockSize, SmallAndLargeBlocksGiveTheSameOutput)
     EXPECT_LE (maxDifference (small.samples, large.samples), 1.0e-6f);
 }
 
+// A head turning 90 degrees to the left over one second: before the turn the render is the one
+// looking ahead, and once the speakers' glide has settled after it, the one turned by 90.
+TEST (RenderHeadMotion, ATurnEndsWhereTheStillRendersAre)
+{
+    ScratchDirectory scratch;
+    writeAudio (scratch.file ("in.wav"), noise (fiveOneChannels, 3 * 48000, 0.2f, 4), rate, 32);
+    scratch.file ("turn.csv").replaceWithText ("# a turn to the left\nseconds,yaw,pitch,roll\n0.5,0,0,0\n1.5,90,0,0\n");
+    ASSERT_EQ (scratch.run ({ "render", "in.wav", "turn.wav", "--head-motion", "turn.csv", "--quiet" }).exitCode, 0);
+    ASSERT_EQ (scratch.run ({ "render", "in.wav", "ahead.wav", "--quiet" }).exitCode, 0);
+    ASSERT_EQ (scratch.run ({ "render", "in.wav", "left.wav", "--yaw", "90", "--quiet" }).exitCode, 0);
+
+    const Audio turn = readAudio (scratch.file ("turn.wav"));
+    const Audio ahead = readAudio (scratch.file ("ahead.wav"));
+    const Audio left = readAudio (scratch.file ("left.wav"));
+    auto worstOver = [&turn] (const Audio& still, int from, int to)
+    {
+        float worst = 0.0f;
+        for (int ear = 0; ear < 2; ++ear)
+            for (int i = from; i < to; ++i)
+                worst = std::max (worst, std::abs (turn.samples.getSample (ear, i) - still.samples.getSample (ear, i)));
+        return worst;
+    };
+    const int settled = 4096 + 2 * 512; // the glide's snap, then the engine's memory of the turn
+    EXPECT_EQ (worstOver (ahead, 0, 24000), 0.0f);
+    EXPECT_GT (worstOver (ahead, 72000 + settled, 3 * 48000), 0.01f);
+    EXPECT_EQ (worstOver (left, 72000 + settled, 3 * 48000), 0.0f);
+    EXPECT_GT (worstOver (left, 0, 24000), 0.01f);
+}
+
 TEST (RenderGain, ScalesTheWholeOutputByTheGivenLevel)
 {
     ScratchDirectory scratch;

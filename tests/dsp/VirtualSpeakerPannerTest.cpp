@@ -104,15 +104,19 @@ INSTANTIATE_TEST_SUITE_P (
         TargetCase { 359.0f, 90.0f, 1.0f, { { 73, 1.0f } } },
         TargetCase { 77.0f, 90.0f, 0.5f, { { 73, 0.5f } } },
         TargetCase { 350.0f, 0.0f, 0.5f, { { 48, 0.3333f }, { 25, 0.1667f } } },
-        TargetCase { 30.0f, 0.0f, 0.0f, {} }));
+        TargetCase { 30.0f, 0.0f, 0.0f, {} },
+        // Between whole degrees: a turning head pans its speakers continuously.
+        TargetCase { 7.5f, 0.0f, 1.0f, { { 25, 0.5f }, { 26, 0.5f } } },
+        TargetCase { 352.5f, 22.5f, 1.0f, { { 48, 0.25f }, { 25, 0.25f }, { 72, 0.25f }, { 49, 0.25f } } },
+        TargetCase { 359.99f, 0.0f, 1.0f, { { 48, 0.0007f }, { 25, 0.9993f } } }));
 
 //==============================================================================
 struct DirectionCase
 {
     float azimuthIn;
     float elevationIn;
-    int azimuth;
-    int elevation;
+    float azimuth;
+    float elevation;
 };
 
 std::ostream& operator<< (std::ostream& out, const DirectionCase& c)
@@ -124,13 +128,13 @@ class PannerSetDirection : public ::testing::TestWithParam<DirectionCase>
 {
 };
 
-TEST_P (PannerSetDirection, WrapsAzimuthClampsElevationAndTruncates)
+TEST_P (PannerSetDirection, WrapsAzimuthAndClampsElevationKeepingFractions)
 {
     const DirectionCase& c = GetParam();
     VirtualSpeakerPanner panner;
     panner.setDirection (c.azimuthIn, c.elevationIn);
-    EXPECT_EQ (panner.getAzimuth(), c.azimuth);
-    EXPECT_EQ (panner.getElevation(), c.elevation);
+    EXPECT_NEAR (panner.getAzimuth(), c.azimuth, 1.0e-4f);
+    EXPECT_FLOAT_EQ (panner.getElevation(), c.elevation);
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -138,9 +142,9 @@ INSTANTIATE_TEST_SUITE_P (
     PannerSetDirection,
     ::testing::Values (DirectionCase { -30.0f, 0.0f, 330, 0 },
                        DirectionCase { 725.0f, 100.0f, 5, 90 },
-                       DirectionCase { 359.9f, -95.5f, 359, -90 },
-                       DirectionCase { -720.0f, 45.7f, 0, 45 },
-                       DirectionCase { -0.5f, -44.9f, 359, -44 },
+                       DirectionCase { 359.9f, -95.5f, 359.9f, -90 },
+                       DirectionCase { -720.0f, 45.7f, 0, 45.7f },
+                       DirectionCase { -0.5f, -44.9f, 359.5f, -44.9f },
                        DirectionCase { 360.0f, 0.0f, 0, 0 },
                        DirectionCase { -1.0e-6f, 0.0f, 0, 0 }));
 

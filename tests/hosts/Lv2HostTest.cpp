@@ -150,14 +150,21 @@ TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
     EXPECT_EQ (d.requiredFeatures, required);
     EXPECT_NE (std::find (d.extensionData.begin(), d.extensionData.end(), LV2_STATE__interface), d.extensionData.end());
 
-    // "Gain" is the only parameter: bypass goes through the enabled port, not a parameter.
-    ASSERT_EQ (d.parameters.size(), 1u);
+    // "Gain" and the head's: bypass goes through the enabled port, not a parameter.
+    ASSERT_EQ (d.parameters.size(), 5u);
     EXPECT_EQ (d.parameters[0].label, "Gain");
     EXPECT_EQ (d.parameters[0].uri, ORVALUNE_LV2_URI ":gain"); // hosts keep automation by it
     EXPECT_EQ (d.parameters[0].range, LV2_ATOM__Float);
     EXPECT_FLOAT_EQ (d.parameters[0].defaultValue, 0.9f);
     EXPECT_FLOAT_EQ (d.parameters[0].minimum, 0.0f);
     EXPECT_FLOAT_EQ (d.parameters[0].maximum, 1.0f);
+    const char* headLabels[] = { "Yaw", "Pitch", "Roll", "Recentre" };
+    const char* headIds[] = { ":yaw", ":pitch", ":roll", ":recentre" };
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (d.parameters[i + 1].label, headLabels[i]);
+        EXPECT_EQ (d.parameters[i + 1].uri, std::string (ORVALUNE_LV2_URI) + headIds[i]);
+    }
 }
 
 TEST (Lv2Host, SavesTheProcessorStateAfterTheAutomaticChoice)

@@ -230,7 +230,7 @@ TEST (Vst3Host, TheComponentClassIdCarriesTheManufacturerAndPluginCodes)
     dlclose (module);
 }
 
-TEST (Vst3Host, GainIsTheOnlyParameterBesideTheFormatsBypass)
+TEST (Vst3Host, GainKeepsItsIdentityAndTheHeadParametersFollowIt)
 {
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
@@ -252,10 +252,22 @@ TEST (Vst3Host, GainIsTheOnlyParameterBesideTheFormatsBypass)
     EXPECT_NE (bypass, gain);
     EXPECT_EQ (findParameter (*plugin, juce::String (0x62797073)), bypass);
 
-    std::set<juce::String> names;
-    for (auto* parameter : plugin->getParameters())
-        names.insert (parameter->getName (100));
-    EXPECT_EQ (names, (std::set<juce::String> { "Gain", bypass->getName (100) }));
+    // Appended after "Gain", each under the VST3 ID that JUCE derives from its own ID.
+    const auto& parameters = plugin->getParameters();
+    ASSERT_EQ (parameters.size(), 6);
+    EXPECT_EQ (parameters[0], gain);
+    const char* headNames[] = { "Yaw", "Pitch", "Roll", "Recentre" };
+    const char* headIds[] = { "yaw", "pitch", "roll", "recentre" };
+    for (int i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (parameters[i + 1]->getName (100), headNames[i]);
+        EXPECT_EQ (findParameter (*plugin, juce::String ((juce::uint32) juce::String (headIds[i]).hashCode() & 0x7fffffffu)),
+                   parameters[i + 1]);
+        EXPECT_TRUE (parameters[i + 1]->isAutomatable());
+    }
+    EXPECT_EQ (parameters[5], bypass);
+    EXPECT_EQ (parameters[1]->getText (0.5f, 100), "0.0");
+    EXPECT_EQ (parameters[2]->getText (1.0f, 100), "90.0");
 }
 
 TEST (Vst3Host, HostsCanInstantiateExactlyTheSixteenConfigurations)

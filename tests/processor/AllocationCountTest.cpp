@@ -6,7 +6,9 @@
 #include <array>
 #include <atomic>
 #include <cstdlib>
+#include <chrono>
 #include <new>
+#include <thread>
 
 // Every heap allocation of the process goes through these, so a block that allocates anything,
 // directly or inside JUCE or the standard library, is counted. Only the thread that processes
@@ -143,6 +145,57 @@ TEST (RealTime, ABackgroundLoadLandingWhileBlocksRunAllocatesNothingOnTheAudioTh
             ASSERT_EQ (allocationsDuring (*processor, block, false), 0) << path;
         }
     }
+}
+
+// The head turns at every block, by parameter, by MIDI and by OSC from a tracker sending 200
+// messages a second: re-aiming every panner allocates nothing on the audio thread.
+TEST (RealTime, AHeadTurningAtEveryBlockAllocatesNothing)
+{
+    auto processor = makeProcessor (24, 2);
+    processor->setInputConfiguration (27);
+    auto& tracking = processor->getHeadTracking();
+    juce::DatagramSocket probe (false);
+    probe.bindToPort (0, "127.0.0.1");
+    const int port = probe.getBoundPort();
+    probe.shutdown();
+    ASSERT_EQ (tracking.setOsc (true, port, true), OscHeadTrackingReceiver::Status::listening);
+    tracking.setMidiEnabled (true);
+    std::atomic<bool> running { true };
+    std::thread tracker ([&] {
+        juce::OSCSender sender;
+        sender.connect ("127.0.0.1", port);
+        for (int i = 0; running.load(); ++i)
+        {
+            sender.send ("/ypr", (float) (i % 360 - 180), 10.0f, -5.0f);
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+
+    const auto source = noise (24, 512, 8);
+    juce::AudioBuffer<float> block (24, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (256);
+    for (int b = 0; b < 400; ++b)
+    {
+        midi.clear();
+        if (b % 3 == 0)
+            midi.addEvent (juce::MidiMessage::controllerEvent (2, 17, b % 128), 0);
+        if (b % 5 == 0)
+            processor->getHeadAngleParameter (HeadTracker::Axis::roll).setValueNotifyingHost ((float) (b % 100) / 100.0f);
+        if (b % 97 == 0)
+            processor->recentreHead();
+        block.makeCopyOf (source, true);
+        juce::MidiBuffer& blockMidi = midi;
+        allocations = 0;
+        counting = true;
+        processor->processBlock (block, blockMidi);
+        counting = false;
+        ASSERT_EQ (allocations.load(), 0) << "block " << b;
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+    running = false;
+    tracker.join();
+    EXPECT_GT (tracking.getOscReceiver().getMessageCount(), 0u);
 }
 
 // The long partitions of a long set do their spread work inside the engine's blocks; none of it

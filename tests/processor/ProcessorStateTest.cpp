@@ -232,7 +232,9 @@ TEST (ProcessorParameter, TextIsTheNormalisedValue)
     EXPECT_EQ (gain.getName (100), "Gain");
     EXPECT_FLOAT_EQ (gain.getDefaultValue(), 0.9f);
     EXPECT_TRUE (gain.isAutomatable());
-    EXPECT_EQ (processor.getParameters().size(), 1);
+    // Gain first; the head-tracking parameters follow it.
+    EXPECT_EQ (processor.getParameters().size(), 5);
+    EXPECT_EQ (processor.getParameters()[0], &gain);
     EXPECT_EQ (processor.getProgramName (5), "Default");
     EXPECT_EQ (processor.getNumPrograms(), 1);
 }

@@ -75,6 +75,76 @@ INSTANTIATE_TEST_SUITE_P (Buses, ThreadingOnBus,
                                              ThreadedBusCase { "Surround716", Set::create7point1point6() }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
+// A tracker sends 200 orientations a second over OSC, MIDI brings more with the blocks, and the
+// window and the host change the tracking settings and parameters meanwhile: every angle goes
+// from its thread to the audio thread through atomics alone.
+TEST (Threading, HeadTrackingFromEverySourceWhileBlocksAreProcessed)
+{
+    auto processor = makeProcessor (12, 2);
+    processor->setInputConfiguration (21);
+    auto& tracking = processor->getHeadTracking();
+    juce::DatagramSocket probe (false);
+    probe.bindToPort (0, "127.0.0.1");
+    const int port = probe.getBoundPort();
+    probe.shutdown();
+    HeadTrackingSettings settings;
+    settings.oscEnabled = true;
+    settings.oscPort = port;
+    settings.midiEnabled = true;
+    processor->setHeadTracking (settings);
+    ASSERT_EQ (tracking.getOscStatus(), OscHeadTrackingReceiver::Status::listening);
+    std::atomic<bool> running { true };
+
+    std::thread tracker ([&] {
+        juce::OSCSender sender;
+        sender.connect ("127.0.0.1", port);
+        for (int i = 0; running.load(); ++i)
+        {
+            const auto angle = (float) (i % 360 - 180);
+            i % 2 == 0 ? sender.send ("/ypr", angle, angle / 4.0f, -angle / 2.0f)
+                       : sender.send ("/quaternion", 0.9f, 0.1f, -0.2f, (float) (i % 7) / 10.0f);
+            if (i % 50 == 0)
+                sender.send ("/orvalune/recentre");
+            std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        }
+    });
+    std::thread settingsThread ([&] {
+        std::mt19937 random (4);
+        while (running.load())
+        {
+            switch (random() % 5)
+            {
+                case 0: processor->getHeadAngleParameter ((HeadTracker::Axis) (random() % 3)).setValueNotifyingHost ((float) (random() % 100) / 100.0f); break;
+                case 1: processor->recentreHead(); break;
+                case 2: tracking.setInverted ((HeadTracker::Axis) (random() % 3), random() % 2 == 0); break;
+                case 3: { juce::MemoryBlock state; processor->getStateInformation (state); break; }
+                default: tracking.getTracker().getHeard(); tracking.getOscReceiver().getMessageCount(); break;
+            }
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+    });
+
+    const auto source = noise (12, 512, 6);
+    juce::AudioBuffer<float> block (12, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 300; ++b)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 16, b % 128), 0);
+        midi.addEvent (juce::MidiMessage::controllerEvent (1, 48, (b * 7) % 128), 1);
+        block.makeCopyOf (source, true);
+        processor->processBlock (block, midi);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (block.getSample (0, i)) && std::isfinite (block.getSample (1, i)));
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+
+    running = false;
+    tracker.join();
+    settingsThread.join();
+    EXPECT_GT (tracking.getOscReceiver().getMessageCount(), 0u);
+}
+
 // SOFA loads in the background, synchronous loads and filter-bank updates race each other and
 // the audio thread; the processor is destroyed with a load possibly still running.
 TEST (Threading, SofaLoadsRaceEachOtherAndTheAudioThread)
