@@ -206,12 +206,13 @@ TEST (HeadRotation, StraightAheadRendersExactlyAsWithoutTracking)
     const auto input = noise (orvalune::maxInputChannels, 8192, 7);
     processInBlocks (*processor, input, blockSize);
     processor->getHeadTracking().getTracker().setOrientation ({});
-    // Both have now settled at straight ahead; from here they must agree to the bit.
-    const auto settledInput = noise (orvalune::maxInputChannels, 8192, 8);
+    // Once the glide back has settled and the engine has let go of the directions it left,
+    // the two agree to the bit.
+    const auto settledInput = noise (orvalune::maxInputChannels, 12288, 8);
     processInBlocks (*reference, input, blockSize);
     const auto a = processInBlocks (*processor, settledInput, blockSize);
     const auto b = processInBlocks (*reference, settledInput, blockSize);
-    EXPECT_EQ (maxDifference (a, b, ear::count, 4096), 0.0f);
+    EXPECT_EQ (maxDifference (a, b, ear::count, 8192), 0.0f);
 }
 
 // A gain that stepped at every block would spray a sine's energy far up the spectrum.
