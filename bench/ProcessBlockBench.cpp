@@ -36,7 +36,45 @@ void processBlockForLayout (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate);
 }
+// 7.1.4 with the head still (turning 0) or turning by about a degree at every block, as a head
+// tracker drives it: every block re-aims all twelve panners and their weights glide.
+void processBlockWhileTheHeadTurns (benchmark::State& state)
+{
+    const bool turning = state.range (0) != 0;
+    constexpr double sampleRate = 48000.0;
+    constexpr int blockSize = 512, channels = 12;
+
+    OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
+    prepareAsHost (processor, channels, sampleRate, blockSize);
+    processor.setInputConfiguration (21);
+    auto& tracker = processor.getHeadTracking().getTracker();
+
+    juce::AudioBuffer<float> source (channels, blockSize), block (channels, blockSize);
+    std::mt19937 random (1);
+    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
+    for (int c = 0; c < channels; ++c)
+        for (int i = 0; i < blockSize; ++i)
+            source.setSample (c, i, uniform (random));
+
+    juce::MidiBuffer midi;
+    float yaw = 0.0f;
+    for (auto _ : state)
+    {
+        if (turning)
+        {
+            yaw = yaw >= 179.0f ? -180.0f : yaw + 0.93f;
+            tracker.setAngle (orvalune::HeadTracker::Axis::yaw, yaw);
+        }
+        block.makeCopyOf (source, true);
+        processor.processBlock (block, midi);
+        benchmark::DoNotOptimize (block.getReadPointer (0));
+    }
+    state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
+                                                       benchmark::Counter::kIsRate);
+}
 } // namespace
+
+BENCHMARK (processBlockWhileTheHeadTurns)->ArgName ("turning")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (processBlockForLayout)
     ->ArgNames ({ "configuration", "channels" })

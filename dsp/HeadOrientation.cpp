@@ -78,6 +78,9 @@ HeadOrientation HeadOrientation::relativeTo (const HeadOrientation& reference) c
 {
     if (reference.isStraightAhead())
         return *this;
+    // Recentred and not moved since: exactly straight ahead, as if never turned.
+    if (*this == reference)
+        return {};
 
     const Matrix head = toMatrix (*this), ref = toMatrix (reference);
     Matrix relative {};

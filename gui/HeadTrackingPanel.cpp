@@ -184,7 +184,7 @@ void HeadTrackingPanel::refresh()
     switch (processor.getHeadTracking().getOscStatus())
     {
         case Status::off: text = "OSC off"; break;
-        case Status::portInUse: text = udp + juce::CharPointer_UTF8 (" is in use \xe2\x80\x94 choose another port"); break;
+        case Status::portInUse: text = udp + juce::String (juce::CharPointer_UTF8 (" is in use \xe2\x80\x94 choose another port")); break;
         case Status::listening:
             text = "Listening on " + udp + (settings.oscLocalhostOnly ? " (this computer)" : " (all interfaces)");
             if (messagesPerSecond > 0.0)

@@ -73,6 +73,7 @@ TEST (Editor, ChildrenHaveTheirNamesBoundsAndStackingOrder)
         { "engrenage", { 536, 7, 18, 18 }, true },
         { "new button", { 0, 0, 230, 30 }, true },
         { "labelGain", { 12, 324, 39, 24 }, true },
+        { "labelHead", { 345, 372, 220, 20 }, false }, // shown only while the head is turned
         { "", { 107, 186, 351, 61 }, true },
         { "", { 107, 64, 351, 61 }, true },
         { "", { 107, 308, 351, 61 }, true },

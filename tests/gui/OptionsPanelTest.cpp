@@ -76,9 +76,14 @@ TEST (OptionsPanel, ChildrenHaveTheirClassesNamesTextsAndBounds)
         { clearButton, "textButtonClear", "Clear", { 258, 372, 48, 22 } },
         { inputLabel, "label_InputConfig", "Input", { 37, 43, 45, 24 } },
         { lfeLabel, "label_BassBoost", "LFE Lowpass", { 375, 103, 103, 24 } },
+        { headTrackingButton, "headTrackingButton", "Head tracking", { 37, 104, 110, 22 } },
     };
     ASSERT_EQ (p.panel->getNumChildComponents(), panelChildCount);
     EXPECT_EQ (p.panel->getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
+    // The head-tracking settings lie over the whole panel, hidden until their button is pressed.
+    EXPECT_NE (dynamic_cast<HeadTrackingPanel*> (&p.child (headTrackingPanel)), nullptr);
+    EXPECT_EQ (p.child (headTrackingPanel).getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
+    EXPECT_FALSE (p.child (headTrackingPanel).isVisible());
     EXPECT_FALSE (p.panel->isOpaque());
     for (const auto& row : rows)
     {

@@ -189,3 +189,29 @@ TEST (SpeakerDisplay, SoloSurvivesClosingAndReopeningTheWindow)
         if (auto* widget = dynamic_cast<LoudspeakerWidget*> (child); widget != nullptr && widget->isVisible())
             EXPECT_EQ (widget->getSpeakerState(), widget->getChannelIndex() == 3 ? idle : muted);
 }
+
+// The icons show where each speaker is from the nose: turned 30 degrees to the left, the left
+// speaker of a stereo pair is straight ahead and the right one 60 degrees to the right. Straight
+// ahead again, the display is exactly what it was.
+TEST (SpeakerDisplay, IconsTurnAgainstTheHeadAndShowItsOrientation)
+{
+    const Display display;
+    display.show (stereo);
+    auto* readout = findChild (*display.editor, "labelHead");
+    ASSERT_NE (readout, nullptr);
+    EXPECT_FALSE (readout->isVisible());
+
+    auto& tracker = display.plugin->getHeadTracking().getTracker();
+    tracker.setAngle (orvalune::HeadTracker::Axis::yaw, 30.0f);
+    display.editor->timerCallback();
+    EXPECT_EQ (display.icon (0).getBounds(), (juce::Rectangle<int> { 274, 172, 16, 24 }));
+    EXPECT_EQ (display.icon (1).getBounds().getCentreX(), 282 + (int) (175.0f * std::sin (60.0f / 180.0f * 3.1415927f)));
+    EXPECT_TRUE (readout->isVisible());
+    EXPECT_EQ (dynamic_cast<juce::Label*> (readout)->getText(), "yaw +30  pitch +0  roll +0");
+
+    tracker.setAngle (orvalune::HeadTracker::Axis::yaw, 0.0f);
+    display.editor->timerCallback();
+    EXPECT_EQ (display.icon (0).getBounds(), (juce::Rectangle<int> { 187, 176, 17, 26 }));
+    EXPECT_EQ (display.icon (1).getBounds(), (juce::Rectangle<int> { 361, 176, 17, 26 }));
+    EXPECT_FALSE (readout->isVisible());
+}

@@ -267,3 +267,37 @@ TEST (ProcessorState, MalformedTextIsRefusedBeforeParsing)
     restore (*processor, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Root><Gain>0.5</Gain></Root>");
     EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.5f);
 }
+
+// Head-tracking settings follow the six elements, each only when it differs from its default,
+// and come back exactly; a session without them returns every one to its default.
+TEST (ProcessorState, HeadTrackingSettingsAreSavedOnlyWhenTheyDifferFromTheirDefaults)
+{
+    const juce::String plain = "<Root><Gain>0.9</Gain><inputConfigID>4</inputConfigID><lfeFilterType>0</lfeFilterType>"
+                               "<SofaPresetName></SofaPresetName><idxHrirType>0</idxHrirType>"
+                               "<idxDefaultFilterType>1</idxDefaultFilterType></Root>";
+    OrvaluneAudioProcessor processor (Host::other);
+    restore (processor, plain);
+
+    HeadTrackingSettings head;
+    head.oscPort = 9123; // OSC stays off: no port is taken
+    head.oscLocalhostOnly = false;
+    head.midiEnabled = true;
+    head.inverted = { true, false, true };
+    processor.setHeadTracking (head);
+    processor.getHeadTracking().getTracker().setOrientation ({ 30.0f, -12.5f, 4.0f });
+    processor.recentreHead();
+    EXPECT_EQ (xmlOf (processor),
+               plain.replace ("</Root>", "<headTrackingOscPort>9123</headTrackingOscPort>"
+                                         "<headTrackingOscAllInterfaces>1</headTrackingOscAllInterfaces>"
+                                         "<headTrackingMidi>1</headTrackingMidi><headTrackingInvert>yaw roll</headTrackingInvert>"
+                                         "<headTrackingReference>-30 -12.5 -4</headTrackingReference></Root>"));
+
+    OrvaluneAudioProcessor copy (Host::other);
+    restore (copy, xmlOf (processor));
+    EXPECT_TRUE (copy.getHeadTracking().getSettings() == processor.getHeadTracking().getSettings());
+    EXPECT_EQ (xmlOf (copy), xmlOf (processor));
+
+    restore (copy, plain);
+    EXPECT_TRUE (copy.getHeadTracking().getSettings() == HeadTrackingSettings {});
+    EXPECT_EQ (xmlOf (copy), plain);
+}

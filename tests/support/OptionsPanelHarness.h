@@ -67,6 +67,8 @@ enum PanelChild
     clearButton,
     inputLabel,
     lfeLabel,
+    headTrackingButton,
+    headTrackingPanel,
     panelChildCount
 };
 

@@ -1,0 +1,69 @@
+#include "support/EditorScenes.h"
+
+#include <gtest/gtest.h>
+
+using namespace orvalune;
+using namespace orvalune::test;
+
+namespace
+{
+HeadTrackingPanel* headTrackingPanelOf (OptionGUI& options)
+{
+    return panelOf<HeadTrackingPanel> (options);
+}
+
+int freePort()
+{
+    juce::DatagramSocket probe (false);
+    probe.bindToPort (0, "127.0.0.1");
+    return probe.getBoundPort();
+}
+} // namespace
+
+// The options panel opens the head-tracking panel, whose switches set the processor's tracking
+// and whose status says plainly when the chosen port is taken.
+TEST (HeadTrackingPanel, SwitchesSetTheTrackingAndAPortInUseIsNamed)
+{
+    auto plugin = makePlugin();
+    OrvaluneAudioProcessorEditor editor (*plugin);
+    auto* options = panelOf<OptionGUI> (editor);
+    ASSERT_NE (options, nullptr);
+    auto* open = dynamic_cast<juce::Button*> (findChild (*options, "headTrackingButton"));
+    ASSERT_NE (open, nullptr);
+    auto* panel = headTrackingPanelOf (*options);
+    ASSERT_NE (panel, nullptr);
+    EXPECT_FALSE (panel->isVisible());
+    open->onClick();
+    EXPECT_TRUE (panel->isVisible());
+
+    // Another instance already listens on the port.
+    const int port = freePort();
+    HeadTracking other;
+    ASSERT_EQ (other.setOsc (true, port, true), OscHeadTrackingReceiver::Status::listening);
+
+    dynamic_cast<juce::TextEditor*> (findChild (*panel, "headTrackingPort"))->setText (juce::String (port), false);
+    dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingOsc"))->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (plugin->getHeadTracking().getSettings().oscEnabled);
+    EXPECT_EQ (plugin->getHeadTracking().getSettings().oscPort, port);
+    EXPECT_TRUE (panel->getStatusText().startsWith (juce::String ("UDP ") + juce::String (port)
+                                                    + juce::String (juce::CharPointer_UTF8 (" is in use \xe2\x80\x94 choose another port"))))
+        << panel->getStatusText();
+
+    // Freed, the same port is taken at the next try.
+    other.setOsc (false, port, true);
+    dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingOsc"))->setToggleState (false, juce::sendNotificationSync);
+    dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingOsc"))->setToggleState (true, juce::sendNotificationSync);
+    EXPECT_TRUE (panel->getStatusText().startsWith ("Listening on UDP " + juce::String (port))) << panel->getStatusText();
+
+    dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingMidi"))->setToggleState (true, juce::sendNotificationSync);
+    dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingInvert1"))->setToggleState (true, juce::sendNotificationSync);
+    const auto settings = plugin->getHeadTracking().getSettings();
+    EXPECT_TRUE (settings.midiEnabled);
+    EXPECT_EQ (settings.inverted, (std::array<bool, 3> { false, true, false }));
+
+    plugin->getHeadTracking().getTracker().setOrientation ({ 20.0f, 0.0f, 0.0f });
+    dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingRecentre"))->onClick();
+    EXPECT_TRUE (plugin->getHeadTracking().getTracker().getHeard().isStraightAhead());
+    EXPECT_EQ (plugin->getHeadTracking().getSettings().reference.yaw, 20.0f);
+    plugin->getHeadTracking().setOsc (false, port, true);
+}
