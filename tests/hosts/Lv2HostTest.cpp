@@ -150,21 +150,23 @@ TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
     EXPECT_EQ (d.requiredFeatures, required);
     EXPECT_NE (std::find (d.extensionData.begin(), d.extensionData.end(), LV2_STATE__interface), d.extensionData.end());
 
-    // "Gain" and the head's: bypass goes through the enabled port, not a parameter.
+    // "Gain" and the head's: bypass goes through the enabled port, not a parameter. The bundle
+    // lists them in no particular order; hosts keep automation by their URIs.
     ASSERT_EQ (d.parameters.size(), 5u);
-    EXPECT_EQ (d.parameters[0].label, "Gain");
-    EXPECT_EQ (d.parameters[0].uri, ORVALUNE_LV2_URI ":gain"); // hosts keep automation by it
-    EXPECT_EQ (d.parameters[0].range, LV2_ATOM__Float);
-    EXPECT_FLOAT_EQ (d.parameters[0].defaultValue, 0.9f);
-    EXPECT_FLOAT_EQ (d.parameters[0].minimum, 0.0f);
-    EXPECT_FLOAT_EQ (d.parameters[0].maximum, 1.0f);
-    const char* headLabels[] = { "Yaw", "Pitch", "Roll", "Recentre" };
-    const char* headIds[] = { ":yaw", ":pitch", ":roll", ":recentre" };
-    for (size_t i = 0; i < 4; ++i)
+    auto parameter = [&d] (const std::string& label)
     {
-        EXPECT_EQ (d.parameters[i + 1].label, headLabels[i]);
-        EXPECT_EQ (d.parameters[i + 1].uri, std::string (ORVALUNE_LV2_URI) + headIds[i]);
-    }
+        const auto found = std::find_if (d.parameters.begin(), d.parameters.end(), [&] (const auto& p) { return p.label == label; });
+        EXPECT_NE (found, d.parameters.end()) << label;
+        return found != d.parameters.end() ? *found : decltype (d.parameters)::value_type {};
+    };
+    const auto gain = parameter ("Gain");
+    EXPECT_EQ (gain.uri, ORVALUNE_LV2_URI ":gain");
+    EXPECT_EQ (gain.range, LV2_ATOM__Float);
+    EXPECT_FLOAT_EQ (gain.defaultValue, 0.9f);
+    EXPECT_FLOAT_EQ (gain.minimum, 0.0f);
+    EXPECT_FLOAT_EQ (gain.maximum, 1.0f);
+    for (const auto& [label, id] : { std::pair { "Yaw", ":yaw" }, { "Pitch", ":pitch" }, { "Roll", ":roll" }, { "Recentre", ":recentre" } })
+        EXPECT_EQ (parameter (label).uri, std::string (ORVALUNE_LV2_URI) + id);
 }
 
 TEST (Lv2Host, SavesTheProcessorStateAfterTheAutomaticChoice)
