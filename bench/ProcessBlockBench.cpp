@@ -36,11 +36,14 @@ void processBlockForLayout (benchmark::State& state)
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate);
 }
-// 7.1.4 with the head still (turning 0) or turning by about a degree at every block, as a head
-// tracker drives it: every block re-aims all twelve panners and their weights glide.
+// 7.1.4 with the head turning by about a degree at every block, as a head tracker drives it
+// (every block re-aims all twelve panners and their weights glide), against the head held still
+// straight ahead, where every speaker falls on one grid direction, and held still at yaw 7,
+// where each speaker is panned between two directions as most orientations of a turn have it.
 void processBlockWhileTheHeadTurns (benchmark::State& state)
 {
-    const bool turning = state.range (0) != 0;
+    const int head = (int) state.range (0); // 0 still ahead, 1 turning, 2 still at yaw 7
+    const bool turning = head == 1;
     constexpr double sampleRate = 48000.0;
     constexpr int blockSize = 512, channels = 12;
 
@@ -48,6 +51,8 @@ void processBlockWhileTheHeadTurns (benchmark::State& state)
     prepareAsHost (processor, channels, sampleRate, blockSize);
     processor.setInputConfiguration (21);
     auto& tracker = processor.getHeadTracking().getTracker();
+    if (head == 2)
+        tracker.setAngle (orvalune::HeadTracker::Axis::yaw, 7.0f);
 
     juce::AudioBuffer<float> source (channels, blockSize), block (channels, blockSize);
     std::mt19937 random (1);
@@ -74,7 +79,7 @@ void processBlockWhileTheHeadTurns (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (processBlockWhileTheHeadTurns)->ArgName ("turning")->Arg (0)->Arg (1)->Unit (benchmark::kMicrosecond);
+BENCHMARK (processBlockWhileTheHeadTurns)->ArgName ("head")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
 
 BENCHMARK (processBlockForLayout)
     ->ArgNames ({ "configuration", "channels" })

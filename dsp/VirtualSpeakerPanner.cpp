@@ -103,25 +103,30 @@ void VirtualSpeakerPanner::render (const float* input, float* const* buses, int 
 {
     count = std::max (count, 0);
 
+    // Directions whose weight glides in this block. Each glide is a chain of dependent steps;
+    // stepping all of them side by side, a chunk of samples at a time, keeps the processor busy
+    // where one chain after the other would leave it waiting on each step (a tracked head
+    // keeps weights gliding in every block).
+    std::array<int, grid::numDirections> gliding;
+    std::array<float, grid::numDirections> weights, goals;
+    int numGliding = 0;
+
     for (int g = 0; g < grid::numDirections; ++g)
     {
-        float* const bus = buses[g];
         const float goal = target[(size_t) g];
 
         // The test is made once per block, so a glide that starts runs to the end of the block.
         if (std::abs (current[(size_t) g] - goal) > settleThreshold)
         {
-            float weight = current[(size_t) g];
-            for (int n = 0; n < count; ++n)
-            {
-                weight = glideStep (weight, goal);
-                store<accumulate> (bus[n], weight * input[n]);
-            }
-            current[(size_t) g] = weight;
+            gliding[(size_t) numGliding] = g;
+            weights[(size_t) numGliding] = current[(size_t) g];
+            goals[(size_t) numGliding] = goal;
+            ++numGliding;
         }
         else
         {
             current[(size_t) g] = goal;
+            float* const bus = buses[g];
 
             if (goal == 0.0f)
             {
@@ -136,5 +141,28 @@ void VirtualSpeakerPanner::render (const float* input, float* const* buses, int 
         if (engine != nullptr)
             engine->markDirectionActive (g);
     }
+
+    constexpr int chunk = 64;
+    float steps[chunk][grid::numDirections];
+    for (int start = 0; start < count; start += chunk)
+    {
+        const int n = std::min (chunk, count - start);
+        for (int i = 0; i < n; ++i)
+            for (int k = 0; k < numGliding; ++k)
+            {
+                weights[(size_t) k] = glideStep (weights[(size_t) k], goals[(size_t) k]);
+                steps[i][k] = weights[(size_t) k];
+            }
+
+        for (int k = 0; k < numGliding; ++k)
+        {
+            float* const bus = buses[gliding[(size_t) k]] + start;
+            for (int i = 0; i < n; ++i)
+                store<accumulate> (bus[i], steps[i][k] * input[start + i]);
+        }
+    }
+
+    for (int k = 0; k < numGliding; ++k)
+        current[(size_t) gliding[(size_t) k]] = weights[(size_t) k];
 }
 } // namespace orvalune
