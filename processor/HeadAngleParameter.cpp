@@ -2,9 +2,9 @@
 
 namespace orvalune
 {
-HeadAngleParameter::HeadAngleParameter (const juce::String& id, const juce::String& name, float minimumDegrees,
+HeadAngleParameter::HeadAngleParameter (const juce::String& id, const juce::String& parameterName, float minimumDegrees,
                                         float maximumDegrees, std::function<void (float)> callback)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID { id, 1 }, name),
+    : juce::AudioProcessorParameterWithID (juce::ParameterID { id, 1 }, parameterName),
       minimum (minimumDegrees),
       maximum (maximumDegrees),
       value (normalisedFor (0.0f)),

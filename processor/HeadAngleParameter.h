@@ -18,7 +18,7 @@ class HeadAngleParameter : public juce::AudioProcessorParameterWithID
 {
 public:
     // Called with the new angle, in degrees, on the thread that set it.
-    HeadAngleParameter (const juce::String& id, const juce::String& name, float minimumDegrees, float maximumDegrees,
+    HeadAngleParameter (const juce::String& id, const juce::String& parameterName, float minimumDegrees, float maximumDegrees,
                         std::function<void (float)> onAngleChanged);
 
     float getValue() const override { return value.load (std::memory_order_relaxed); }
