@@ -158,7 +158,7 @@ Outcome ExportCommand::writePipeWire()
         if (const Outcome written = writeWav (staging.get().getChildFile (PipeWireFilterChain::responseFileName (layoutId, c)),
                                               responses.get (c), options.sampleRate);
             written.failed())
-            return written;
+            return Outcome::fail (written.code, target.getFullPathName() + " not written: " + written.message);
 
     // The configuration names the files where they will be once the folder is in place.
     const juce::File config = staging.get().getChildFile (PipeWireFilterChain::configFileName (layoutId));

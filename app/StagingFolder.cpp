@@ -44,8 +44,10 @@ Outcome StagingFolder::create (const juce::File& targetToUse)
 
 Outcome StagingFolder::commit()
 {
-    // The export is read by other users' services too (a system-wide PipeWire), as any folder.
-    ::chmod (folder.getFullPathName().toRawUTF8(), 0755);
+    // The folder gets the permissions any new folder of the user's gets.
+    const mode_t mask = ::umask (0);
+    ::umask (mask);
+    ::chmod (folder.getFullPathName().toRawUTF8(), 0777 & ~mask);
 
     const std::string from = folder.getFullPathName().toStdString(), to = target.getFullPathName().toStdString();
     // rename() also replaces an empty folder.
