@@ -15,43 +15,59 @@ float peakOf (const juce::AudioBuffer<float>& buffer, int start, int length)
 }
 } // namespace
 
-Outcome ChannelResponses::measure (OfflineRenderer& renderer, double sampleRate, ChannelResponses& result)
+bool ChannelResponses::measure (OfflineRenderer& renderer, double sampleRate, double decayAllowanceSeconds, ChannelResponses& result)
 {
     const int numChannels = renderer.getNumInputChannels();
     const int allowance = (int) std::ceil (decayAllowanceSeconds * sampleRate);
     const int window = renderer.getTailLength() + allowance;
 
-    juce::AudioBuffer<float> impulses (numChannels, numChannels * window);
-    impulses.clear();
-    for (int c = 0; c < numChannels; ++c)
-        impulses.setSample (c, c * window, 1.0f);
-    const juce::AudioBuffer<float> output = renderer.render (impulses);
+    // Streamed, so that memory grows with the channels' windows only.
+    std::vector<juce::AudioBuffer<float>> windows ((size_t) numChannels, juce::AudioBuffer<float> (numBinauralOutputs, window));
+    juce::int64 written = 0;
+    const juce::int64 length = (juce::int64) numChannels * window;
+    renderer.render (
+        length,
+        [window] (float* const* channels, int count, juce::int64 position, int numSamples)
+        {
+            for (int c = 0; c < count; ++c)
+            {
+                std::fill_n (channels[c], numSamples, 0.0f);
+                const juce::int64 impulse = (juce::int64) c * window - position;
+                if (impulse >= 0 && impulse < numSamples)
+                    channels[c][impulse] = 1.0f;
+            }
+            return true;
+        },
+        [&] (const float* const* ears, int numSamples)
+        {
+            for (int i = 0; i < numSamples && written < length; ++i, ++written)
+                for (int ear = 0; ear < numBinauralOutputs; ++ear)
+                    windows[(size_t) (written / window)].setSample (ear, (int) (written % window), ears[ear][i]);
+            return true;
+        });
 
-    const float floor = peakOf (output, 0, output.getNumSamples()) * std::pow (10.0f, decayFloorDecibels / 20.0f);
+    float peak = 0.0f;
+    for (const auto& response : windows)
+        peak = std::max (peak, peakOf (response, 0, window));
+    const float floor = peak * std::pow (10.0f, decayFloorDecibels / 20.0f);
 
     // The last part of each window must be below the floor already: then what a response leaves
     // in the next window is below it too.
     const int checkedEnd = allowance / 4;
+    for (const auto& response : windows)
+        if (peakOf (response, window - checkedEnd, checkedEnd) > floor)
+            return false;
+
     result.responses.clear();
-    for (int c = 0; c < numChannels; ++c)
+    for (auto& response : windows)
     {
-        const int start = c * window;
-        if (peakOf (output, start + window - checkedEnd, checkedEnd) > floor)
-            return Outcome::fail (ExitCode::unusableInput, "the response of channel " + juce::String (c + 1) + " does not decay below "
-                                                               + juce::String (decayFloorDecibels, 0) + " dB within "
-                                                               + juce::String (window / sampleRate, 2) + " s");
-
-        int length = window;
-        while (length > 1 && std::abs (output.getSample (0, start + length - 1)) <= floor
-               && std::abs (output.getSample (1, start + length - 1)) <= floor)
-            --length;
-
-        juce::AudioBuffer<float> response (numBinauralOutputs, length);
-        for (int ear = 0; ear < numBinauralOutputs; ++ear)
-            response.copyFrom (ear, 0, output, ear, start, length);
+        int end = window;
+        while (end > 1 && std::abs (response.getSample (0, end - 1)) <= floor && std::abs (response.getSample (1, end - 1)) <= floor)
+            --end;
+        response.setSize (numBinauralOutputs, end, true);
         result.responses.push_back (std::move (response));
     }
-    return Outcome::ok();
+    return true;
 }
 
 int ChannelResponses::getLongestLength() const noexcept

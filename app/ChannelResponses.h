@@ -1,6 +1,5 @@
 #pragma once
 
-#include "app/ExitCode.h"
 #include "app/OfflineRenderer.h"
 
 #include <vector>
@@ -24,11 +23,10 @@ public:
     // of them.
     static constexpr float decayFloorDecibels = -120.0f;
 
-    // Renders the impulses through a prepared renderer. Each window holds the filter tail and
-    // `decayAllowanceSeconds` more for the tails of recursive stages (the LFE low-pass); a
-    // response that has not decayed below the floor by the end of its window is refused.
-    static constexpr double decayAllowanceSeconds = 0.5;
-    static Outcome measure (OfflineRenderer& renderer, double sampleRate, ChannelResponses& result);
+    // Renders the impulses through a freshly prepared renderer. Each window holds the filter
+    // tail and `decayAllowanceSeconds` more for the tails of recursive stages (the LFE
+    // low-pass); false when a response has not decayed below the floor by the end of its window.
+    static bool measure (OfflineRenderer& renderer, double sampleRate, double decayAllowanceSeconds, ChannelResponses& result);
 
     int getNumChannels() const noexcept { return (int) responses.size(); }
     // Two channels, left and right ear, trimmed to their decay.

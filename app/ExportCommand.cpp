@@ -129,12 +129,27 @@ Outcome ExportCommand::checkTarget()
 
 Outcome ExportCommand::measure()
 {
-    std::unique_ptr<OfflineRenderer> renderer;
-    if (const Outcome prepared = RendererSetup::prepare (options.render, layoutId, options.sampleRate,
-                                                         [this] (const juce::String& message) { note (message); }, renderer);
-        prepared.failed())
-        return prepared;
-    return ChannelResponses::measure (*renderer, options.sampleRate, responses);
+    // Most responses have decayed half a second after the filters end; a resonant recursive
+    // stage may take longer, and is measured again from rest with a longer window.
+    const double allowances[] = { 0.5, 4.0 };
+    for (double allowance : allowances)
+    {
+        std::unique_ptr<OfflineRenderer> renderer;
+        if (const Outcome prepared = RendererSetup::prepare (options.render, layoutId, options.sampleRate,
+                                                             [this, allowance] (const juce::String& message)
+                                                             {
+                                                                 if (allowance == allowances[0])
+                                                                     note (message);
+                                                             },
+                                                             renderer);
+            prepared.failed())
+            return prepared;
+        if (ChannelResponses::measure (*renderer, options.sampleRate, allowance, responses))
+            return Outcome::ok();
+    }
+    return Outcome::fail (ExitCode::unusableInput, "the responses do not decay below "
+                                                       + juce::String (ChannelResponses::decayFloorDecibels, 0) + " dB within "
+                                                       + juce::String (allowances[1], 0) + " s after the filters end");
 }
 
 Outcome ExportCommand::writeWav (const juce::File& file, const juce::AudioBuffer<float>& samples, int sampleRate)
