@@ -132,13 +132,14 @@ Outcome ExportCommand::measure()
     // Most responses have decayed half a second after the filters end; a resonant recursive
     // stage may take longer, and is measured again from rest with a longer window.
     const double allowances[] = { 0.5, 4.0 };
+    bool firstAttempt = true;
     for (double allowance : allowances)
     {
         std::unique_ptr<OfflineRenderer> renderer;
         if (const Outcome prepared = RendererSetup::prepare (options.render, layoutId, options.sampleRate,
-                                                             [this, allowance] (const juce::String& message)
+                                                             [this, firstAttempt] (const juce::String& message)
                                                              {
-                                                                 if (allowance == allowances[0])
+                                                                 if (firstAttempt)
                                                                      note (message);
                                                              },
                                                              renderer);
@@ -146,6 +147,7 @@ Outcome ExportCommand::measure()
             return prepared;
         if (ChannelResponses::measure (*renderer, options.sampleRate, allowance, responses))
             return Outcome::ok();
+        firstAttempt = false;
     }
     return Outcome::fail (ExitCode::unusableInput, "the responses do not decay below "
                                                        + juce::String (ChannelResponses::decayFloorDecibels, 0) + " dB within "
