@@ -2,6 +2,7 @@
 
 #include "app/ExitCode.h"
 #include "dsp/Partitioning.h"
+#include "layouts/SpeakerLayout.h"
 
 #include <optional>
 #include <vector>
@@ -45,7 +46,7 @@ struct ExportOptions
     };
 
     static constexpr int defaultSampleRate = 48000;
-    static constexpr int defaultLayoutId = 8; // 7.1, the format both targets are most used with
+    static constexpr int defaultLayoutId = SpeakerLayout::surround71; // the format both targets are most used with
 
     Target target = Target::pipeWire;
     juce::String outputPath; // a folder for PipeWire, a .wav file for HeSuVi
