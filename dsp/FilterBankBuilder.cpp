@@ -21,7 +21,7 @@ static_assert (builtin::tapsPerRow == partition::length, "a built-in row is one 
 // nothing reads past them.
 bool holdsMeasurements (const HrirSet& set) noexcept
 {
-    if (! set.isLoaded() || set.measurementCount <= 0 || set.irLength <= 0)
+    if (! set.isLoaded() || set.irLength <= 0)
         return false;
 
     const auto count = (size_t) set.measurementCount;
