@@ -204,44 +204,6 @@ TEST_F (SofaFixture, RefusedReadLeavesThePreviousSetGone)
     expectEmpty (set);
 }
 
-TEST_F (SofaFixture, MissingFileAndEmptyPathAreRefused)
-{
-    HrirSet set;
-    EXPECT_FALSE (set.readSofa (directory.getChildFile ("absent.sofa").getFullPathName()).accepted);
-    expectEmpty (set);
-    EXPECT_FALSE (set.readSofa (juce::String()).accepted);
-    expectEmpty (set);
-}
-
-TEST_F (SofaFixture, FileThatIsNotNetcdfIsRefused)
-{
-    const auto notNetcdf = directory.getChildFile ("text.sofa");
-    ASSERT_TRUE (notNetcdf.replaceWithText ("CDF\x01 but not really"));
-    HrirSet set;
-    EXPECT_FALSE (set.readSofa (notNetcdf.getFullPathName()).accepted);
-    expectEmpty (set);
-}
-
-TEST_F (SofaFixture, NetcdfClassicFilesAreRefused)
-{
-    HrirSet set;
-    for (const char* kind : { "classic", "64-bit-offset", "cdf5" })
-    {
-        EXPECT_FALSE (set.readSofa (makeSofa (readFixture ("simple_free_field.cdl"), kind)).accepted) << kind;
-        expectEmpty (set);
-    }
-}
-
-TEST_F (SofaFixture, Hdf5SignatureAloneIsRefused)
-{
-    const auto damaged = directory.getChildFile ("signature.sofa");
-    std::string bytes = "\x89HDF\r\n\x1a\n" + std::string (600, 'x');
-    ASSERT_TRUE (damaged.replaceWithData (bytes.data(), bytes.size()));
-    HrirSet set;
-    EXPECT_FALSE (set.readSofa (damaged.getFullPathName()).accepted);
-    expectEmpty (set);
-}
-
 // Inputs that once overran memory. The classic files (a dimension name longer than the file, a
 // header claiming a name of gigabytes) must be refused. The HDF5 file's 'M' dimension has a
 // 602-character name, which netCDF cuts near its 256-character limit without always ending it;
@@ -297,6 +259,8 @@ TEST_F (SofaFixture, RefusalsNameTheProblem)
         { "/dev/null", "it is not a regular file" },
         { text.getFullPathName(), "it is not an HDF5 (netCDF-4) file" },
         { makeSofa (readFixture ("simple_free_field.cdl"), "classic"), "it is not an HDF5 (netCDF-4) file" },
+        { makeSofa (readFixture ("simple_free_field.cdl"), "64-bit-offset"), "it is not an HDF5 (netCDF-4) file" },
+        { makeSofa (readFixture ("simple_free_field.cdl"), "cdf5"), "it is not an HDF5 (netCDF-4) file" },
         { signatureOnly.getFullPathName(), "it cannot be opened as netCDF-4" },
         { makeSofa (readFixture ("oversize_ir.cdl")), "Data.IR would need more than 1024 MiB of memory" },
     };
@@ -313,14 +277,6 @@ TEST_F (SofaFixture, RefusalsNameTheProblem)
     const auto [accepted, reason] = set.readSofa (local);
     ASSERT_TRUE (accepted);
     EXPECT_TRUE (reason.isEmpty()) << reason;
-}
-
-TEST_F (SofaFixture, DirectoriesAndDevicesAreRefused)
-{
-    HrirSet set;
-    EXPECT_FALSE (set.readSofa (directory.getFullPathName()).accepted);
-    EXPECT_FALSE (set.readSofa ("/dev/null").accepted);
-    expectEmpty (set);
 }
 
 // Opening a pipe for reading waits for a writer, and reading its signature waits for data: the
@@ -833,13 +789,6 @@ TEST_F (SofaFixture, LongResponsesAreReadWhole)
     ASSERT_EQ (set.ir.size(), 2u * 2u * 60000u);
     // Every sample holds the variable's fill value, up to the very last one.
     EXPECT_EQ (std::count (set.ir.begin(), set.ir.end(), 0.25f), (std::ptrdiff_t) set.ir.size());
-}
-
-TEST_F (SofaFixture, ResponsesDeclaredAboveOneGibibyteAreRefused)
-{
-    HrirSet set;
-    EXPECT_FALSE (set.readSofa (makeSofa (readFixture ("oversize_ir.cdl"))).accepted);
-    expectEmpty (set);
 }
 
 TEST_F (SofaFixture, ConcurrentReadsAllSucceed)
