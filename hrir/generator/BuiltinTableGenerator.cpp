@@ -96,14 +96,21 @@ size_t elementCount (const std::vector<size_t>& shape)
     return count;
 }
 
+// Every value of the variable, as doubles; false when netCDF cannot read them.
+bool readValues (const NetcdfDataset& file, const NetcdfDataset::Variable& variable, std::vector<double>& values)
+{
+    values.resize (elementCount (variable.lengths));
+    return values.empty() || nc_get_var_double (file.id(), variable.id, values.data()) == NC_NOERR;
+}
+
 // Every value of Data.SamplingRate must be the source rate.
 bool checkSamplingRate (const NetcdfDataset& file, const std::string& where)
 {
     NetcdfDataset::Variable rate;
     if (! findVariable (file, "Data.SamplingRate", rate))
         return fail (where + "no variable Data.SamplingRate");
-    std::vector<double> rates (elementCount (rate.lengths));
-    if (rates.empty() || nc_get_var_double (file.id(), rate.id, rates.data()) != NC_NOERR)
+    std::vector<double> rates;
+    if (! readValues (file, rate, rates) || rates.empty())
         return fail (where + "cannot read Data.SamplingRate");
     const auto wrongRate = std::find_if (rates.begin(), rates.end(), [] (double value) { return value != (double) sourceRate; });
     if (wrongRate != rates.end())
@@ -121,8 +128,8 @@ bool checkNoDelay (const NetcdfDataset& file, const std::string& where)
     NetcdfDataset::Variable delay;
     if (! findVariable (file, "Data.Delay", delay))
         return true;
-    std::vector<double> delays (elementCount (delay.lengths));
-    if (! delays.empty() && nc_get_var_double (file.id(), delay.id, delays.data()) != NC_NOERR)
+    std::vector<double> delays;
+    if (! readValues (file, delay, delays))
         return fail (where + "cannot read Data.Delay");
     for (double value : delays)
         if (value != 0.0)
@@ -187,12 +194,11 @@ bool readMeasuredSet (const char* path, MeasuredSet& set)
 
     set.numMeasurements = (int) ir.lengths[0];
     set.length = (int) ir.lengths[2];
-    set.responses.resize (elementCount (ir.lengths));
-    if (nc_get_var_double (file.id(), ir.id, set.responses.data()) != NC_NOERR)
+    if (! readValues (file, ir, set.responses))
         return fail (where + "cannot read Data.IR");
 
-    std::vector<double> positions (elementCount (position.lengths));
-    if (nc_get_var_double (file.id(), position.id, positions.data()) != NC_NOERR)
+    std::vector<double> positions;
+    if (! readValues (file, position, positions))
         return fail (where + "cannot read SourcePosition");
     setDirections (positions, set);
     return true;
