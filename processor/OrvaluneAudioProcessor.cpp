@@ -97,9 +97,9 @@ void OrvaluneAudioProcessor::loadSofaFileInBackground (const juce::String& path)
 {
     const bool pathChanged = settings.setSofaPath (path);
     const bool sourceChanged = settings.setHrirSource (HrirSource::sofa);
+    sofaLoader.loadInBackground (path);
     if (pathChanged || sourceChanged)
         notifyHostOfStateChange();
-    sofaLoader.loadInBackground (path);
 }
 
 juce::String OrvaluneAudioProcessor::getSofaPath() const
