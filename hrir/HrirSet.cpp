@@ -270,7 +270,7 @@ std::string openNetcdf4 (NetcdfDataset& file, const std::string& path)
     return {};
 }
 
-// M and N are the first dimensions whose names begin with those letters, in id order.
+// M and N are the last dimensions, in id order, whose names begin with those letters.
 std::string readDimensions (const NetcdfDataset& file, DatasetLayout& layout)
 {
     const int ncid = file.id();
