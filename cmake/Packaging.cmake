@@ -32,6 +32,8 @@ file(STRINGS "${ORVALUNE_PACKAGING_DIR}/changelog" ORVALUNE_CHANGELOG_TRAILER RE
 string(REGEX REPLACE "^ -- .*>  " "" ORVALUNE_RELEASE_DATE "${ORVALUNE_CHANGELOG_TRAILER}")
 execute_process(COMMAND date -u -d "${ORVALUNE_RELEASE_DATE}" +%s
                 OUTPUT_VARIABLE ORVALUNE_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
+execute_process(COMMAND date -u -d "${ORVALUNE_RELEASE_DATE}" "+%B %Y"
+                OUTPUT_VARIABLE ORVALUNE_RELEASE_MONTH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 set(ORVALUNE_MANUAL_PAGE "${ORVALUNE_PACKAGING_OUT}/orvalune.1.gz")
 add_custom_command(
     OUTPUT "${ORVALUNE_MANUAL_PAGE}"
@@ -62,17 +64,28 @@ foreach(size IN LISTS ORVALUNE_ICON_SIZES)
             COMPONENT orvalune)
 endforeach()
 
+# Debian keeps manual pages and changelogs compressed, without a name or date in the gzip header.
+function(orvalune_gzip source output)
+    get_filename_component(name "${output}" NAME_WLE)
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${name}"
+        COMMAND "${ORVALUNE_GZIP}" -9 -n -f "${name}"
+        DEPENDS "${source}"
+        WORKING_DIRECTORY "${ORVALUNE_PACKAGING_OUT}"
+        VERBATIM)
+endfunction()
 set(ORVALUNE_CHANGELOG_GZ "${ORVALUNE_PACKAGING_OUT}/changelog.gz")
-add_custom_command(
-    OUTPUT "${ORVALUNE_CHANGELOG_GZ}"
-    COMMAND "${CMAKE_COMMAND}" -E copy "${ORVALUNE_PACKAGING_DIR}/changelog" changelog
-    COMMAND "${ORVALUNE_GZIP}" -9 -n -f changelog
-    DEPENDS "${ORVALUNE_PACKAGING_DIR}/changelog"
-    WORKING_DIRECTORY "${ORVALUNE_PACKAGING_OUT}"
-    VERBATIM)
-add_custom_target(orvalune_package_files ALL DEPENDS "${ORVALUNE_MANUAL_PAGE}" ${ORVALUNE_ICONS} "${ORVALUNE_CHANGELOG_GZ}")
+orvalune_gzip("${ORVALUNE_PACKAGING_DIR}/changelog" "${ORVALUNE_CHANGELOG_GZ}")
+# The standalone has no --help to write its page from; the page says how it is used.
+configure_file("${ORVALUNE_PACKAGING_DIR}/orvalune-standalone.1.in" "${ORVALUNE_PACKAGING_OUT}/page/orvalune-standalone.1" @ONLY)
+set(ORVALUNE_STANDALONE_MANUAL_PAGE "${ORVALUNE_PACKAGING_OUT}/orvalune-standalone.1.gz")
+orvalune_gzip("${ORVALUNE_PACKAGING_OUT}/page/orvalune-standalone.1" "${ORVALUNE_STANDALONE_MANUAL_PAGE}")
+add_custom_target(orvalune_package_files ALL
+    DEPENDS "${ORVALUNE_MANUAL_PAGE}" "${ORVALUNE_STANDALONE_MANUAL_PAGE}" ${ORVALUNE_ICONS} "${ORVALUNE_CHANGELOG_GZ}")
 
-install(FILES "${ORVALUNE_MANUAL_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1" COMPONENT orvalune)
+install(FILES "${ORVALUNE_MANUAL_PAGE}" "${ORVALUNE_STANDALONE_MANUAL_PAGE}" DESTINATION "${CMAKE_INSTALL_MANDIR}/man1"
+        COMPONENT orvalune)
 # JUCE names the standalone after the product; beside the command-line `orvalune` it needs a
 # name of its own.
 install(PROGRAMS "$<TARGET_FILE:Orvalune_Standalone>" DESTINATION "${CMAKE_INSTALL_BINDIR}"
@@ -95,7 +108,7 @@ endforeach()
 function(orvalune_strip_when_asked component)
     set(files)
     foreach(file IN LISTS ARGN)
-        list(APPEND files "\${CMAKE_INSTALL_PREFIX}/${file}")
+        list(APPEND files "\$ENV{DESTDIR}\${CMAKE_INSTALL_PREFIX}/${file}")
     endforeach()
     install(CODE "
         if(CMAKE_INSTALL_DO_STRIP)
@@ -105,7 +118,7 @@ function(orvalune_strip_when_asked component)
             endforeach()
         endif()" COMPONENT ${component})
 endfunction()
-orvalune_strip_when_asked(orvalune "${CMAKE_INSTALL_BINDIR}/orvalune-standalone")
+orvalune_strip_when_asked(orvalune "${CMAKE_INSTALL_BINDIR}/orvalune" "${CMAKE_INSTALL_BINDIR}/orvalune-standalone")
 orvalune_strip_when_asked(lv2 "${ORVALUNE_INSTALL_LV2_DIR}/Orvalune.lv2/libOrvalune.so")
 orvalune_strip_when_asked(vst3 "${ORVALUNE_INSTALL_VST3_DIR}/Orvalune.vst3/Contents/x86_64-linux/Orvalune.so")
 
@@ -149,9 +162,9 @@ set(CPACK_DEBIAN_VST3_PACKAGE_PROVIDES vst3-plugin)
 set(ORVALUNE_DESCRIPTION_BODY
 "Orvalune renders a multichannel loudspeaker mix (mono and stereo through 5.1,
 7.1, the height formats 5.1.2 to 7.1.6, and 22.2) for headphones. Every input
-channel is placed as a virtual loudspeaker at the direction its layout gives it
-and heard through head-related impulse responses: the built-in ones of a Neumann
-KU 100 dummy head, or a measured set loaded from a SOFA file.")
+channel is placed as a virtual loudspeaker at the direction its layout gives
+it and heard through head-related impulse responses: the built-in ones of a
+Neumann KU 100 dummy head, or a measured set loaded from a SOFA file.")
 set(CPACK_COMPONENT_ORVALUNE_DESCRIPTION
 "headphone renderer for loudspeaker mixes (command line and standalone)
 ${ORVALUNE_DESCRIPTION_BODY}

@@ -30,7 +30,7 @@ installing=0
 # Where the packages put files: listed before and after, the two listings must agree.
 watched=(/usr/bin /usr/lib/lv2 /usr/lib/vst3 /usr/share/applications /usr/share/icons/hicolor
          /usr/share/man/man1 /usr/share/doc)
-snapshot() { find "${watched[@]}" 2>/dev/null | sort; }
+snapshot() { { find "${watched[@]}" 2>/dev/null || true; } | sort; }
 clean_up() {
     if [ "$installing" -eq 1 ]; then
         dpkg --purge "${packages[@]}" >"$work/purge.log" 2>&1 || cat "$work/purge.log"
@@ -39,6 +39,7 @@ clean_up() {
 }
 trap clean_up EXIT
 trap 'exit 1' INT TERM HUP
+trap 'echo "FAILED: line $LINENO: $BASH_COMMAND"' ERR
 
 cpack --config "$build/CPackConfig.cmake" -B "$work/dist" >"$work/cpack.log" 2>&1 \
     || { cat "$work/cpack.log"; fail "cpack"; }
@@ -58,15 +59,16 @@ for deb in "${debs[@]}"; do
         grep -qxF "$field" <<<"$control" || fail "$(basename "$deb") has no '$field':"$'\n'"$control"
     done
     depends="$(dpkg-deb -f "$deb" Depends)"
+    names="$(tr ',' '\n' <<<"$depends" | sed 's/^ *//; s/ .*//')"
     for library in libc6 libstdc++6 libx11-6 libxrandr2; do
-        grep -qE "(^|, )$library( |,|$)" <<<"$depends" || fail "$(basename "$deb") does not depend on $library: $depends"
+        grep -qxF "$library" <<<"$names" || fail "$(basename "$deb") does not depend on $library: $depends"
     done
 done
 dpkg-deb -f "${debs[1]}" Provides | grep -qxF lv2-plugin || fail "orvalune-lv2 does not provide lv2-plugin"
 dpkg-deb -f "${debs[2]}" Provides | grep -qxF vst3-plugin || fail "orvalune-vst3 does not provide vst3-plugin"
 
-# Errors fail the test; the warnings that stay are listed, with their reasons, in the README.
-lintian --fail-on error --no-tag-display-limit "${debs[@]}" || fail "lintian reports errors"
+# Errors and warnings fail the test; the informational tags that stay are listed in the README.
+lintian --fail-on error,warning --tag-display-limit 0 "${debs[@]}" || fail "lintian reports errors or warnings"
 
 before="$(snapshot)"
 installing=1
@@ -85,7 +87,9 @@ cmp -s "$work/demo-installed.wav" "$work/demo-built.wav" || fail "the installed 
 /usr/bin/orvalune render "$work/demo-installed.wav" "$work/demo-again.wav" --quiet || fail "orvalune render"
 [ "$(/usr/bin/orvalune --version)" = "orvalune 1.0.0" ] || fail "orvalune --version: $(/usr/bin/orvalune --version)"
 
-[ "$(man -w orvalune)" = /usr/share/man/man1/orvalune.1.gz ] || fail "man -w orvalune: $(man -w orvalune 2>&1)"
+for page in orvalune orvalune-standalone; do
+    [ "$(man -w "$page")" = "/usr/share/man/man1/$page.1.gz" ] || fail "man -w $page: $(man -w "$page" 2>&1)"
+done
 man -l /usr/share/man/man1/orvalune.1.gz 2>/dev/null | grep -q -- "--layout" || fail "the manual page lacks the options"
 
 desktop_entry=/usr/share/applications/orvalune-standalone.desktop
@@ -109,6 +113,6 @@ for path in /usr/lib/lv2/Orvalune.lv2 /usr/lib/vst3/Orvalune.vst3 /usr/bin/orval
 done
 after="$(snapshot)"
 [ "$before" = "$after" ] || fail "the removal left the system different:"$'\n'"$(diff <(echo "$before") <(echo "$after"))"
-dpkg --purge "${packages[@]}" >/dev/null
+dpkg --purge "${packages[@]}" >/dev/null 2>&1
 installing=0
 echo "Debian packages: passed"
