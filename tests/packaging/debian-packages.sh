@@ -93,7 +93,10 @@ done
 man -l /usr/share/man/man1/orvalune.1.gz 2>/dev/null | grep -q -- "--layout" || fail "the manual page lacks the options"
 
 desktop_entry=/usr/share/applications/orvalune-standalone.desktop
-desktop-file-validate "$desktop_entry" || fail "desktop-file-validate $desktop_entry"
+# desktop-file-validate exits with 0 on errors it will make fatal only in a later version.
+validation="$(desktop-file-validate "$desktop_entry" 2>&1)" && ! grep -qE "error|warning" <<<"$validation" \
+    || fail "desktop-file-validate $desktop_entry:"$'\n'"$validation"
+grep -qxF "Categories=AudioVideo;Audio;" "$desktop_entry" || fail "$desktop_entry is not in AudioVideo;Audio;"
 exec_line="$(grep '^Exec=' "$desktop_entry")"
 [ -x "/usr/bin/${exec_line#Exec=}" ] || fail "the desktop entry starts ${exec_line#Exec=}, which is not in /usr/bin"
 for size in 48 256; do
