@@ -15,7 +15,19 @@ find_program(ORVALUNE_GZIP gzip REQUIRED)
 
 set(ORVALUNE_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
 set(ORVALUNE_PACKAGING_OUT "${PROJECT_BINARY_DIR}/packaging")
-file(MAKE_DIRECTORY "${ORVALUNE_PACKAGING_OUT}")
+file(MAKE_DIRECTORY "${ORVALUNE_PACKAGING_OUT}/page")
+
+# Debian keeps manual pages and changelogs compressed, without a name or date in the gzip header.
+function(orvalune_gzip source output)
+    get_filename_component(name "${output}" NAME_WLE)
+    add_custom_command(
+        OUTPUT "${output}"
+        COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${name}"
+        COMMAND "${ORVALUNE_GZIP}" -9 -n -f "${name}"
+        DEPENDS "${source}"
+        WORKING_DIRECTORY "${ORVALUNE_PACKAGING_OUT}"
+        VERBATIM)
+endfunction()
 
 # The changelog's newest entry must name the version being packaged, or dpkg and lintian would
 # see a package whose history stops at an older release.
@@ -34,18 +46,17 @@ execute_process(COMMAND date -u -d "${ORVALUNE_RELEASE_DATE}" +%s
                 OUTPUT_VARIABLE ORVALUNE_RELEASE_EPOCH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
 execute_process(COMMAND date -u -d "${ORVALUNE_RELEASE_DATE}" "+%B %Y"
                 OUTPUT_VARIABLE ORVALUNE_RELEASE_MONTH OUTPUT_STRIP_TRAILING_WHITESPACE COMMAND_ERROR_IS_FATAL ANY)
-set(ORVALUNE_MANUAL_PAGE "${ORVALUNE_PACKAGING_OUT}/orvalune.1.gz")
 add_custom_command(
-    OUTPUT "${ORVALUNE_MANUAL_PAGE}"
+    OUTPUT "${ORVALUNE_PACKAGING_OUT}/page/orvalune.1"
     COMMAND "${CMAKE_COMMAND}" -E env SOURCE_DATE_EPOCH=${ORVALUNE_RELEASE_EPOCH}
             "${ORVALUNE_HELP2MAN}" --no-info --section=1
             "--name=render multichannel loudspeaker mixes for headphones"
-            --output=orvalune.1 $<TARGET_FILE:orvalune>
-    COMMAND "${ORVALUNE_GZIP}" -9 -n -f orvalune.1
+            "--output=${ORVALUNE_PACKAGING_OUT}/page/orvalune.1" $<TARGET_FILE:orvalune>
     DEPENDS orvalune
-    WORKING_DIRECTORY "${ORVALUNE_PACKAGING_OUT}"
     COMMENT "Writing the manual page of orvalune from its --help"
     VERBATIM)
+set(ORVALUNE_MANUAL_PAGE "${ORVALUNE_PACKAGING_OUT}/orvalune.1.gz")
+orvalune_gzip("${ORVALUNE_PACKAGING_OUT}/page/orvalune.1" "${ORVALUNE_MANUAL_PAGE}")
 
 # The application's icon, drawn by the artwork tool at the two sizes desktops ask for most.
 set(ORVALUNE_ICON_SIZES 48 256)
@@ -64,17 +75,6 @@ foreach(size IN LISTS ORVALUNE_ICON_SIZES)
             COMPONENT orvalune)
 endforeach()
 
-# Debian keeps manual pages and changelogs compressed, without a name or date in the gzip header.
-function(orvalune_gzip source output)
-    get_filename_component(name "${output}" NAME_WLE)
-    add_custom_command(
-        OUTPUT "${output}"
-        COMMAND "${CMAKE_COMMAND}" -E copy "${source}" "${name}"
-        COMMAND "${ORVALUNE_GZIP}" -9 -n -f "${name}"
-        DEPENDS "${source}"
-        WORKING_DIRECTORY "${ORVALUNE_PACKAGING_OUT}"
-        VERBATIM)
-endfunction()
 set(ORVALUNE_CHANGELOG_GZ "${ORVALUNE_PACKAGING_OUT}/changelog.gz")
 orvalune_gzip("${ORVALUNE_PACKAGING_DIR}/changelog" "${ORVALUNE_CHANGELOG_GZ}")
 # The standalone has no --help to write its page from; the page says how it is used.
