@@ -23,6 +23,7 @@ struct RenderOptions
     juce::String outputPath;
     std::optional<int> layoutId;            // none: the automatic choice for the input's channel count
     juce::String sofaPath;                  // empty: the built-in responses
+    juce::String headphoneEqPath;           // empty: no headphone correction
     std::optional<int> variant;             // of the built-in responses; none: the processor's default
     bool lfeLowpass = false;
     float gainDecibels = 0.0f;
@@ -44,6 +45,7 @@ public:
         render,
         layouts,
         sofaInfo,
+        eqInfo,
         demo
     };
 
@@ -57,7 +59,7 @@ public:
     const Outcome& getOutcome() const noexcept { return outcome; }
     Command getCommand() const noexcept { return command; }
     const RenderOptions& getRenderOptions() const noexcept { return render; }
-    // The file of `sofa-info` and `demo`.
+    // The file of `sofa-info`, `eq-info` and `demo`.
     const juce::String& getPath() const noexcept { return path; }
 
     static juce::String usage();

@@ -58,7 +58,7 @@ Outcome RenderCommand::run()
         const double seconds = (double) input.getLengthInSamples() / input.getSampleRate();
         const double elapsed = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
         std::cout << "Rendered " << juce::String (seconds, 2) << " s of " << describeLayout (layoutId) << " with "
-                  << describeResponses() << " to " << outputFile.getFullPathName() << " ("
+                  << describeResponses() << describeHeadphoneEq() << " to " << outputFile.getFullPathName() << " ("
                   << OutputAudioFile::describe (sampleFormat) << ", " << input.getSampleRate() << " Hz) in "
                   << juce::String (elapsed, 2) << " s: " << juce::String (seconds / std::max (elapsed, 1.0e-6), 1)
                   << "x realtime" << std::endl;
@@ -161,11 +161,17 @@ Outcome RenderCommand::prepareRenderer()
         settings.sofaPath = sofaFile.getFullPathName();
     }
 
+    settings.headphoneEqPath = options.headphoneEqPath;
+
     if (options.lfeLowpass && SpeakerLayout::get (layoutId).lfeChannel1 == SpeakerLayout::noLfe)
         note ("--lfe-lowpass has no effect: " + describeLayout (layoutId) + " has no LFE channel");
 
     renderer = std::make_unique<OfflineRenderer> (settings);
-    if (! renderer->prepare())
+    const bool prepared = renderer->prepare();
+    if (const auto eq = renderer->getProcessor().getHeadphoneEq().getStatus(); eq.request == HeadphoneEq::Status::Request::refused)
+        return Outcome::fail (ExitCode::unusableInput, "--headphone-eq " + fileFromArgument (options.headphoneEqPath).getFullPathName()
+                                                           + " was refused: " + eq.refusal);
+    if (! prepared)
         return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFile.getFullPathName() + " was refused: "
                                                            + renderer->getProcessor().getSettings().measuredSet.refusalReason);
     return Outcome::ok();
@@ -223,6 +229,12 @@ juce::String RenderCommand::describeResponses() const
     const int tableRate = builtin::tableSampleRate (settings.sampleRate);
     return "the built-in Neumann KU 100 responses (variant " + juce::String (static_cast<int> (settings.builtinVariant)) + ", "
            + juce::String (tableRate) + " Hz table)";
+}
+
+juce::String RenderCommand::describeHeadphoneEq() const
+{
+    const auto eq = renderer->getProcessor().getHeadphoneEq().getStatus();
+    return eq.isSet() ? ", corrected for the headphones by " + eq.description : juce::String();
 }
 
 void RenderCommand::note (const juce::String& message) const

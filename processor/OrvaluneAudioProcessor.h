@@ -2,6 +2,7 @@
 
 #include "dsp/FilterBankUpdater.h"
 #include "processor/GainParameter.h"
+#include "processor/HeadphoneEq.h"
 #include "processor/HostPolicy.h"
 #include "processor/ProcessorLimits.h"
 #include "processor/RenderChain.h"
@@ -102,6 +103,10 @@ public:
     int getChannelActivity (int channel) const noexcept { return chain.getChannelActivity (channel); }
 
     Host getHost() const noexcept { return host; }
+
+    //==== the headphone correction, from any thread but the audio thread ====
+    orvalune::HeadphoneEq& getHeadphoneEq() noexcept { return headphoneEq; }
+    const orvalune::HeadphoneEq& getHeadphoneEq() const noexcept { return headphoneEq; }
     const orvalune::BinauralConvolver& getEngine() const noexcept { return chain.getEngine(); }
 
 private:
@@ -126,6 +131,7 @@ private:
     std::mutex hrirMutex; // serialises HRIR changes, so the last one asked for is the one in force
     orvalune::FilterBankUpdater filterBank { chain.getEngine().getFilterSets() }; // guarded by hrirMutex
     std::atomic<juce::uint64> sofaRequests { 0 }; // the ticket of the latest SOFA file asked for
+    orvalune::HeadphoneEq headphoneEq { chain.getHeadphoneEq(), [this] { notifyHostOfStateChange(); } };
     // Last, so that it is destroyed first: its thread uses everything above.
     orvalune::SofaLoader sofaLoader;
 

@@ -1,0 +1,48 @@
+#pragma once
+
+#include "dsp/ParametricEq.h"
+#include "dsp/ZeroLatencyConvolver.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace orvalune
+{
+// A headphone correction made for one sampling rate, applied to both ears after the binaural
+// sum without delaying them: a parametric EQ as a cascade of biquads in double precision, or a
+// measured impulse response per ear through a zero-latency convolver. Made off the audio
+// thread; process never allocates, locks or waits.
+class HeadphoneCorrection
+{
+public:
+    static constexpr int maxTaps = 65536;
+
+    // Leaves the ears as they are: the correction switched off.
+    static std::unique_ptr<HeadphoneCorrection> passThrough();
+    // The EQ must suit the rate (ParametricEq::refusalAt is empty).
+    static std::unique_ptr<HeadphoneCorrection> parametric (const ParametricEq& eq, double sampleRate);
+    // Responses at the session's rate, at most maxTaps each.
+    static std::unique_ptr<HeadphoneCorrection> impulse (const std::vector<float>& left, const std::vector<float>& right);
+
+    // A response measured at `fromRate` at `toRate`, resampled as measured HRIRs are (Lagrange
+    // interpolation, scaled so that the frequency response keeps its level).
+    static std::vector<float> resample (const std::vector<float>& taps, double fromRate, double toRate);
+
+    void process (float* left, float* right, int numSamples) noexcept;
+
+private:
+    struct Section
+    {
+        ParametricEq::Coefficients k;
+        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+    };
+
+    HeadphoneCorrection() = default;
+    void runSections (std::vector<Section>& sections, float* samples, int numSamples) noexcept;
+
+    double preamp = 1.0;
+    std::array<std::vector<Section>, 2> sections; // per ear, each with its own state
+    std::array<std::unique_ptr<ZeroLatencyConvolver>, 2> convolvers;
+};
+} // namespace orvalune
