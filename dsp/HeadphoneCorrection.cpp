@@ -15,9 +15,8 @@ std::unique_ptr<HeadphoneCorrection> HeadphoneCorrection::parametric (const Para
 {
     auto correction = passThrough();
     correction->preamp = std::pow (10.0, eq.preampDb / 20.0);
-    for (auto& ear : correction->sections)
-        for (const auto& band : eq.bands)
-            ear.push_back ({ band.design (sampleRate) });
+    for (const auto& band : eq.bands)
+        correction->sections.push_back ({ band.design (sampleRate) });
     return correction;
 }
 
@@ -48,42 +47,55 @@ std::vector<float> HeadphoneCorrection::resample (const std::vector<float>& taps
     return out;
 }
 
-void HeadphoneCorrection::runSections (std::vector<Section>& chain, float* samples, int numSamples) noexcept
+// Each section's recursion waits on its own previous output, so one section after another
+// leaves the processor idle most of the time. Here the sections run as a wavefront, section s on
+// sample t - s in step t, all in place: each step holds as many independent recursions as there
+// are sections, and section s still reads exactly what section s - 1 wrote for that sample.
+void HeadphoneCorrection::runSections (float* left, float* right, int numSamples) noexcept
 {
     constexpr int chunkLength = 256;
-    double chunk[chunkLength];
+    EarPair chunk[chunkLength];
+    const int numSections = (int) sections.size();
     for (int start = 0; start < numSamples; start += chunkLength)
     {
         const int n = std::min (chunkLength, numSamples - start);
         for (int i = 0; i < n; ++i)
-            chunk[i] = preamp * (double) samples[start + i];
-        for (auto& s : chain)
+            chunk[i] = EarPair { preamp * (double) left[start + i], preamp * (double) right[start + i] };
+
+        for (int step = 0; step < n + numSections - 1; ++step)
         {
-            for (int i = 0; i < n; ++i)
+            const int first = std::max (0, step - n + 1);
+            const int last = std::min (numSections - 1, step);
+            for (int s = first; s <= last; ++s)
             {
-                const double x = chunk[i];
-                const double y = s.k.b0 * x + s.k.b1 * s.x1 + s.k.b2 * s.x2 - s.k.a1 * s.y1 - s.k.a2 * s.y2;
-                s.x2 = s.x1;
-                s.x1 = x;
-                s.y2 = s.y1;
-                s.y1 = y;
-                chunk[i] = y;
+                Section& q = sections[(size_t) s];
+                EarPair& sample = chunk[step - s];
+                const EarPair x = sample;
+                const EarPair y = q.k.b0 * x + q.k.b1 * q.x1 + q.k.b2 * q.x2 - q.k.a1 * q.y1 - q.k.a2 * q.y2;
+                q.x2 = q.x1;
+                q.x1 = x;
+                q.y2 = q.y1;
+                q.y1 = y;
+                sample = y;
             }
         }
+
         for (int i = 0; i < n; ++i)
-            samples[start + i] = (float) chunk[i];
+        {
+            left[start + i] = (float) chunk[i][0];
+            right[start + i] = (float) chunk[i][1];
+        }
     }
 }
 
 void HeadphoneCorrection::process (float* left, float* right, int numSamples) noexcept
 {
-    float* ears[] = { left, right };
-    for (size_t ear = 0; ear < 2; ++ear)
+    if (convolvers[0] != nullptr)
     {
-        if (convolvers[ear] != nullptr)
-            convolvers[ear]->process (ears[ear], ears[ear], numSamples);
-        else if (! sections[ear].empty() || preamp != 1.0)
-            runSections (sections[ear], ears[ear], numSamples);
+        convolvers[0]->process (left, left, numSamples);
+        convolvers[1]->process (right, right, numSamples);
     }
+    else if (! sections.empty() || preamp != 1.0)
+        runSections (left, right, numSamples);
 }
 } // namespace orvalune

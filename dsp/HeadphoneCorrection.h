@@ -32,17 +32,20 @@ public:
     void process (float* left, float* right, int numSamples) noexcept;
 
 private:
+    // The two ears side by side, so that one instruction serves both.
+    using EarPair = double __attribute__ ((vector_size (16)));
+
     struct Section
     {
         ParametricEq::Coefficients k;
-        double x1 = 0, x2 = 0, y1 = 0, y2 = 0;
+        EarPair x1 {}, x2 {}, y1 {}, y2 {};
     };
 
     HeadphoneCorrection() = default;
-    void runSections (std::vector<Section>& sections, float* samples, int numSamples) noexcept;
+    void runSections (float* left, float* right, int numSamples) noexcept;
 
     double preamp = 1.0;
-    std::array<std::vector<Section>, 2> sections; // per ear, each with its own state
+    std::vector<Section> sections;
     std::array<std::unique_ptr<ZeroLatencyConvolver>, 2> convolvers;
 };
 } // namespace orvalune

@@ -125,14 +125,21 @@ void ZeroLatencyConvolver::process (const float* input, float* output, int numSa
             inputRing[(size_t) ((time + i) & inputMask)] = input[done + i];
         }
 
+        // Tap by tap over a whole head block rather than sample by sample over the taps: the
+        // inner loop then has a fixed length and no running sum, and vectorises. A chunk
+        // shorter than a block takes only its own samples from the block's sums.
+        std::fill (headOutput.begin(), headOutput.end(), 0.0f);
+        for (int k = 0; k < headLength; ++k)
+        {
+            const float h = head[(size_t) k];
+            const float* x = headHistory.data() + k;
+            for (int i = 0; i < headLength; ++i)
+                headOutput[(size_t) i] += h * x[i];
+        }
         for (int i = 0; i < chunk; ++i)
         {
-            const float* x = headHistory.data() + i;
-            float sum = 0.0f;
-            for (int k = 0; k < headLength; ++k)
-                sum += head[(size_t) k] * x[k];
             float& pending = outputRing[(size_t) ((time + i) & outputMask)];
-            output[done + i] = sum + pending;
+            output[done + i] = headOutput[(size_t) i] + pending;
             pending = 0.0f;
         }
 

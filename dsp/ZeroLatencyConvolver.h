@@ -2,6 +2,7 @@
 
 #include "dsp/Fft.h"
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <vector>
@@ -18,7 +19,7 @@ namespace orvalune
 class ZeroLatencyConvolver
 {
 public:
-    static constexpr int headLength = 32;
+    static constexpr int headLength = 64;
     static constexpr int partitionsPerStage = 7; // a stage covers taps N .. 8N
 
     ZeroLatencyConvolver (const float* taps, int numTaps);
@@ -37,6 +38,7 @@ private:
 
     std::vector<float> head;        // taps reversed, so that each output is one contiguous dot product
     std::vector<float> headHistory; // the last headLength - 1 inputs, then the current chunk
+    std::array<float, headLength> headOutput {};
     std::vector<std::unique_ptr<Stage>> stages;
     std::vector<float> inputRing;   // the last inputs, for the stages' blocks
     std::vector<float> outputRing;  // the stages' output, indexed by time
