@@ -73,6 +73,7 @@ void OrvaluneAudioProcessor::notifyHostOfStateChange()
 void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     settings.setSampleRate ((int) sampleRate);
+    headphoneEq.setSampleRate (sampleRate);
     setLatencySamples (engineLatency);
     updateFilterBank();
 
@@ -174,6 +175,7 @@ void OrvaluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     fields.sofaPath = s.sofaPath;
     fields.hrirSource = static_cast<int> (s.hrirSource);
     fields.builtinVariant = static_cast<int> (s.builtinVariant);
+    fields.headphoneEq = headphoneEq.save();
     destData = StateCodec::write (fields);
 }
 
@@ -183,6 +185,7 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! elements)
         return;
 
+    bool headphoneEqRestored = false;
     for (const auto& element : *elements)
     {
         switch (element.tag)
@@ -211,7 +214,13 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
                 settings.setBuiltinVariant (static_cast<BuiltinVariant> (std::min (element.value, 1)));
                 updateFilterBank();
                 break;
+            case StateCodec::Tag::headphoneEq:
+                headphoneEq.restore (element.headphoneEq);
+                headphoneEqRestored = true;
+                break;
         }
     }
+    if (! headphoneEqRestored)
+        headphoneEq.restoreNone();
     settings.markChanged();
 }

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/HeadphoneEq.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -22,6 +24,7 @@ public:
         juce::String sofaPath;
         int hrirSource = 0;
         int builtinVariant = 0;
+        std::optional<HeadphoneEq::Saved> headphoneEq; // written only when a correction is set
     };
 
     enum class Tag
@@ -31,7 +34,8 @@ public:
         lfeLowpass,
         sofaPath,
         hrirSource,
-        builtinVariant
+        builtinVariant,
+        headphoneEq
     };
 
     // One element of a restored state, its text already read the way its tag is read: the gain
@@ -42,6 +46,7 @@ public:
         float gain = 0.0f;
         int value = 0;
         juce::String path;
+        HeadphoneEq::Saved headphoneEq;
     };
 
     static juce::MemoryBlock write (const Fields& fields);
