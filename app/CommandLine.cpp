@@ -46,9 +46,14 @@ bool isFlag (const juce::String& name)
 
 bool isValueOption (const juce::String& name)
 {
-    return juce::StringArray { "--layout", "--sofa", "--variant", "--gain-db", "--solo", "--block", "--bits",
+    return juce::StringArray { "--layout", "--sofa", "--headphone-eq", "--variant", "--gain-db", "--solo", "--block", "--bits", "--rate",
                                "--yaw", "--pitch", "--roll", "--head-motion" }.contains (name);
 }
+
+// Every other option sets up the renderer and means the same to both commands.
+// A moving head has no place in filters exported for a fixed head.
+const juce::StringArray renderOnlyOptions { "--solo", "--block", "--bits", "--head-motion" };
+const juce::StringArray exportOnlyOptions { "--rate" };
 } // namespace
 
 CommandLine::CommandLine (const juce::StringArray& arguments)
@@ -72,8 +77,12 @@ CommandLine::CommandLine (const juce::StringArray& arguments)
     }
     else if (name == "sofa-info")
         parseSingleFile (rest, "sofa-info");
+    else if (name == "eq-info")
+        parseSingleFile (rest, "eq-info");
     else if (name == "demo")
         parseSingleFile (rest, "demo");
+    else if (name == "export")
+        parseExport (rest);
     else
         fail ("unknown command '" + name + "'");
 
@@ -85,17 +94,16 @@ CommandLine::CommandLine (const juce::StringArray& arguments)
 
 void CommandLine::parseSingleFile (const juce::StringArray& arguments, const juce::String& commandName)
 {
-    command = commandName == "demo" ? Command::demo : Command::sofaInfo;
+    command = commandName == "demo" ? Command::demo : commandName == "eq-info" ? Command::eqInfo : Command::sofaInfo;
     if (arguments.size() != 1 || arguments[0].isEmpty())
         fail ("'" + commandName + "' takes exactly one file");
     else
         path = arguments[0];
 }
 
-void CommandLine::parseRender (const juce::StringArray& arguments)
+bool CommandLine::parseOptions (const juce::StringArray& arguments, const juce::StringArray& refused,
+                                const juce::String& commandName, juce::StringArray& files)
 {
-    command = Command::render;
-    juce::StringArray files;
     bool optionsEnded = false;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -115,17 +123,28 @@ void CommandLine::parseRender (const juce::StringArray& arguments)
         const bool hasInlineValue = argument.containsChar ('=');
         const juce::String name = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
 
+        if (refused.contains (name))
+        {
+            fail (name + " is not an option of '" + commandName + "'");
+            return false;
+        }
         if (isFlag (name))
         {
             if (hasInlineValue)
-                return fail (name + " takes no value");
+            {
+                fail (name + " takes no value");
+                return false;
+            }
             render.lfeLowpass |= name == "--lfe-lowpass";
             render.force |= name == "--force";
             render.quiet |= name == "--quiet";
             continue;
         }
         if (! isValueOption (name))
-            return fail ("unknown option '" + name + "'");
+        {
+            fail ("unknown option '" + name + "'");
+            return false;
+        }
 
         juce::String value;
         if (hasInlineValue)
@@ -133,23 +152,59 @@ void CommandLine::parseRender (const juce::StringArray& arguments)
         else if (i + 1 < arguments.size())
             value = arguments[++i];
         else
-            return fail (name + " needs a value");
+        {
+            fail (name + " needs a value");
+            return false;
+        }
 
         if (! applyValueOption (name, value))
-            return;
+            return false;
     }
+
+    if (render.variant.has_value() && render.sofaPath.isNotEmpty())
+    {
+        fail ("--variant chooses between the built-in responses; it cannot go with --sofa");
+        return false;
+    }
+    if (headAngleGiven && headMotionGiven)
+    {
+        fail ("--head-motion gives the head's orientation for the whole render; it cannot go with --yaw, --pitch or --roll");
+        return false;
+    }
+    if (! headMotionGiven)
+        render.headMotion = HeadMotion (stillHead);
+    return true;
+}
+
+void CommandLine::parseRender (const juce::StringArray& arguments)
+{
+    command = Command::render;
+    juce::StringArray files;
+    if (! parseOptions (arguments, exportOnlyOptions, "render", files))
+        return;
 
     if (files.size() != 2)
         return fail ("'render' takes an input and an output file (" + juce::String (files.size()) + " given)");
-    if (render.variant.has_value() && render.sofaPath.isNotEmpty())
-        return fail ("--variant chooses between the built-in responses; it cannot go with --sofa");
-    if (headAngleGiven && headMotionGiven)
-        return fail ("--head-motion gives the head's orientation for the whole render; it cannot go with --yaw, --pitch or --roll");
-    if (! headMotionGiven)
-        render.headMotion = HeadMotion (stillHead);
 
     render.inputPath = files[0];
     render.outputPath = files[1];
+}
+
+void CommandLine::parseExport (const juce::StringArray& arguments)
+{
+    command = Command::exportFilters;
+    juce::StringArray files;
+    if (! parseOptions (arguments, renderOnlyOptions, "export", files))
+        return;
+
+    if (files.size() != 2 || (files[0] != "pipewire" && files[0] != "hesuvi"))
+        return fail ("'export' takes a target, pipewire or hesuvi, and where to write (" + files.joinIntoString (" ") + " given)");
+    if (files[1].isEmpty())
+        return fail ("'export " + files[0] + "' needs a non-empty output name");
+
+    exportOptions.target = files[0] == "pipewire" ? ExportOptions::Target::pipeWire : ExportOptions::Target::hesuvi;
+    exportOptions.outputPath = files[1];
+    exportOptions.render = render;
 }
 
 bool CommandLine::applyHeadOption (const juce::String& name, const juce::String& value)
@@ -211,6 +266,15 @@ bool CommandLine::applyValueOption (const juce::String& name, const juce::String
         }
         render.sofaPath = value;
     }
+    else if (name == "--headphone-eq")
+    {
+        if (value.isEmpty())
+        {
+            fail ("--headphone-eq needs a file name");
+            return false;
+        }
+        render.headphoneEqPath = value;
+    }
     else if (name == "--variant")
     {
         const auto variant = parseInteger (value);
@@ -256,6 +320,17 @@ bool CommandLine::applyValueOption (const juce::String& name, const juce::String
         }
         render.blockSize = *block;
     }
+    else if (name == "--rate")
+    {
+        const auto rate = parseInteger (value);
+        if (! rate || *rate < minSampleRate || *rate > maxSampleRate)
+        {
+            fail ("--rate: '" + value + "' is not a sampling rate from " + juce::String (minSampleRate) + " to "
+                  + juce::String (maxSampleRate) + " Hz");
+            return false;
+        }
+        exportOptions.sampleRate = *rate;
+    }
     else if (name == "--bits")
     {
         using Format = RenderOptions::SampleFormat;
@@ -291,8 +366,16 @@ Usage:
   orvalune layouts       list the input layouts: ID, name, channels, LFE channels
   orvalune sofa-info FILE
                          tell whether a SOFA file can be used, and what it holds
+  orvalune eq-info FILE  tell whether a headphone correction (parametric-EQ text or WAV impulse
+                         response) can be used, what it holds and its response at 48 kHz
   orvalune demo OUTPUT.wav
                          render a 7.1.4 demo mix with the built-in responses (overwrites OUTPUT)
+  orvalune export pipewire OUTDIR [options]
+                         write the renderer's responses as WAV files and a PipeWire filter-chain
+                         configuration (orvalune-LAYOUT.conf) for a virtual binaural sink into the
+                         new folder OUTDIR
+  orvalune export hesuvi OUT.wav [options]
+                         write the 7.1 responses as a HeSuVi 14-channel file
   orvalune --help | --version
 
 Render options:
@@ -301,6 +384,10 @@ Render options:
                    (default: the automatic choice for the input's channel count)
   --sofa FILE      render with the responses of a SOFA file (SimpleFreeFieldHRIR) instead of
                    the built-in Neumann KU 100 responses
+  --headphone-eq FILE
+                   correct the headphones with a parametric EQ (text: "Preamp: -6 dB",
+                   "Filter 1: ON PK Fc 105 Hz Gain -2.3 dB Q 0.7") or an impulse response
+                   (.wav: mono for both ears, or stereo)
   --variant 0|1    built-in responses: 0 = mirror-exact left/right, 1 = as measured (default)
   --lfe-lowpass    low-pass the LFE channels
   --gain-db G      output gain, -90 to +10 dB (default 0)
@@ -317,7 +404,14 @@ Render options:
   --force          replace OUTPUT if it exists
   --quiet          no progress bar, notes or summary; errors only
 
-Exit status: 0 done, 1 unusable input or SOFA file, 2 usage error, 3 output not written
+Export options: --layout (default 7.1), --sofa, --variant, --lfe-lowpass, --gain-db and the
+other renderer options as for render, --force, --quiet, and
+  --rate R         the sampling rate of the responses (default 48000; HeSuVi: 44100 or 48000;
+                   the built-in responses exist for 44100, 48000, 88200, 96000 and 192000)
+An export goes to a new folder or file; --force replaces an earlier export (a folder holding
+only an export's files). Nothing is left half-written.
+
+Exit status: 0 done, 1 unusable input, SOFA or headphone EQ file, 2 usage error, 3 output not written
 (it exists, it is the input, or writing failed). An existing OUTPUT is never touched unless
 the render succeeds.
 )";

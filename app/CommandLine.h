@@ -3,6 +3,7 @@
 #include "app/ExitCode.h"
 #include "app/HeadMotion.h"
 #include "dsp/Partitioning.h"
+#include "layouts/SpeakerLayout.h"
 
 #include <optional>
 #include <vector>
@@ -24,6 +25,7 @@ struct RenderOptions
     juce::String outputPath;
     std::optional<int> layoutId;            // none: the automatic choice for the input's channel count
     juce::String sofaPath;                  // empty: the built-in responses
+    juce::String headphoneEqPath;           // empty: no headphone correction
     std::optional<int> variant;             // of the built-in responses; none: the processor's default
     bool lfeLowpass = false;
     float gainDecibels = 0.0f;
@@ -34,6 +36,26 @@ struct RenderOptions
     bool quiet = false;
     // The listener's head: straight ahead unless --yaw, --pitch, --roll or --head-motion say otherwise.
     HeadMotion headMotion;
+};
+
+// What `orvalune export` was asked to do. The renderer is set up from `render` exactly as
+// `orvalune render` sets it up; its input and output paths, solo, block size and sample format
+// stay unused.
+struct ExportOptions
+{
+    enum class Target
+    {
+        pipeWire,
+        hesuvi
+    };
+
+    static constexpr int defaultSampleRate = 48000;
+    static constexpr int defaultLayoutId = SpeakerLayout::surround71; // the format both targets are most used with
+
+    Target target = Target::pipeWire;
+    juce::String outputPath; // a folder for PipeWire, a .wav file for HeSuVi
+    int sampleRate = defaultSampleRate;
+    RenderOptions render;
 };
 
 // Parses the arguments that follow the program name.
@@ -47,12 +69,16 @@ public:
         render,
         layouts,
         sofaInfo,
-        demo
+        eqInfo,
+        demo,
+        exportFilters
     };
 
     static constexpr float minGainDecibels = -90.0f;
     static constexpr float maxGainDecibels = 10.0f;
     static constexpr int maxBlockSize = orvalune::maxBlockSize;
+    static constexpr int minSampleRate = 8000;
+    static constexpr int maxSampleRate = 384000;
 
     explicit CommandLine (const juce::StringArray& arguments);
 
@@ -60,13 +86,20 @@ public:
     const Outcome& getOutcome() const noexcept { return outcome; }
     Command getCommand() const noexcept { return command; }
     const RenderOptions& getRenderOptions() const noexcept { return render; }
-    // The file of `sofa-info` and `demo`.
+    // `render` inside them holds the renderer options of an export.
+    const ExportOptions& getExportOptions() const noexcept { return exportOptions; }
+    // The file of `sofa-info`, `eq-info` and `demo`.
     const juce::String& getPath() const noexcept { return path; }
 
     static juce::String usage();
 
 private:
     void parseRender (const juce::StringArray& arguments);
+    void parseExport (const juce::StringArray& arguments);
+    // Applies the options of `orvalune render` and collects the other arguments into `files`;
+    // `refused` are options of the other command. False (with `outcome` set) on a bad option.
+    bool parseOptions (const juce::StringArray& arguments, const juce::StringArray& refused, const juce::String& commandName,
+                       juce::StringArray& files);
     // Applies one option that takes a value; false (with `outcome` set) when the value is bad.
     bool applyValueOption (const juce::String& name, const juce::String& value);
     void parseSingleFile (const juce::StringArray& arguments, const juce::String& commandName);
@@ -75,6 +108,7 @@ private:
 
     Command command = Command::help;
     RenderOptions render;
+    ExportOptions exportOptions;
     juce::String path;
     Outcome outcome;
     HeadOrientation stillHead;

@@ -27,6 +27,7 @@ public:
         std::vector<int> soloChannels; // 0-based
         juce::String sofaPath;         // empty: the built-in responses
         HeadMotion headMotion;         // from the input's first sample; straight ahead by default
+        juce::String headphoneEqPath;  // empty: no headphone correction
     };
 
     // Fills numSamples samples of channels 0..numChannels-1, starting at input sample `position`.
@@ -52,7 +53,7 @@ public:
     explicit OfflineRenderer (Options options);
 
     // Sets the processor up as a host would, reads the SOFA file if one is given, and renders
-    // the pre-roll. False when the SOFA file is refused.
+    // the pre-roll. False when the SOFA file or the headphone correction is refused.
     bool prepare();
 
     // After prepare(): how many input channels render() reads (those of the layout), and how

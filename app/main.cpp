@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/DemoCommand.h"
+#include "app/ExportCommand.h"
 #include "app/InfoCommands.h"
 #include "app/RenderCommand.h"
 
@@ -25,8 +26,12 @@ Outcome runCommand (const CommandLine& commandLine)
             return InfoCommands::listLayouts();
         case CommandLine::Command::sofaInfo:
             return InfoCommands::describeSofa (commandLine.getPath());
+        case CommandLine::Command::eqInfo:
+            return InfoCommands::describeHeadphoneEq (commandLine.getPath());
         case CommandLine::Command::demo:
             return DemoCommand::run (commandLine.getPath());
+        case CommandLine::Command::exportFilters:
+            return ExportCommand (commandLine.getExportOptions()).run();
     }
     return Outcome::ok();
 }

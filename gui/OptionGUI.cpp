@@ -84,6 +84,9 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
     addAndMakeVisible (*label_InputConfig);
     label_BassBoost = makeLabel ("label_BassBoost", "LFE Lowpass");
     addAndMakeVisible (*label_BassBoost);
+    headphoneEqRow = std::make_unique<HeadphoneEqRow> (processorToEdit);
+    headphoneEqRow->setName ("headphoneEqRow");
+    addAndMakeVisible (*headphoneEqRow);
 
     setSize (575, 400);
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
@@ -141,13 +144,14 @@ OptionGUI::~OptionGUI()
     label_BassBoost.reset();
     headTrackingButton.reset();
     headTrackingPanel.reset();
+    headphoneEqRow.reset();
 }
 
 // Only the band that holds the lists is darkened; the room shows through everywhere else.
 void OptionGUI::paint (juce::Graphics& g)
 {
     g.setColour (juce::Colour (0xba000000));
-    g.fillRect (0, 30, 575, 108);
+    g.fillRect (0, 30, 575, 138);
 }
 
 void OptionGUI::resized()
@@ -157,7 +161,7 @@ void OptionGUI::resized()
     comboBox_BassBoost->setBounds (469, 105, 62, 19);
     comboBox_FilterType->setBounds (398, 75, 133, 19);
     label_FilterType->setBounds (347, 73, 44, 24);
-    dragAndDrop->setBounds (0, 138, 575, 262);
+    dragAndDrop->setBounds (0, 168, 575, 232);
     textButtonClear->setBounds (258, 372, 48, 22);
     label_InputConfig->setBounds (37, 43, 45, 24);
     label_BassBoost->setBounds (375, 103, 103, 24);
@@ -166,6 +170,7 @@ void OptionGUI::resized()
         headTrackingButton->setBounds (37, 104, 110, 22);
         headTrackingPanel->setBounds (getLocalBounds());
     }
+    headphoneEqRow->setBounds (37, 135, 494, 24);
 }
 
 void OptionGUI::refreshInputConfigList()
@@ -205,6 +210,7 @@ void OptionGUI::timerCallback()
         comboBox_BassBoost->setSelectedItemIndex (lfeIndex (settings.lfeLowpass), juce::dontSendNotification);
     comboBox_FilterType->setItemEnabled (sofaItem, settings.isSofaLoaded());
 
+    headphoneEqRow->refresh();
     dragAndDrop->updateText();
 }
 

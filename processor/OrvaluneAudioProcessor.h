@@ -1,10 +1,10 @@
 #pragma once
 
-#include "dsp/FilterBankUpdater.h"
 #include "processor/GainParameter.h"
 #include "processor/HeadAngleParameter.h"
 #include "processor/HeadParameterSync.h"
 #include "processor/HeadTracking.h"
+#include "processor/HeadphoneEq.h"
 #include "processor/HostPolicy.h"
 #include "processor/ProcessorLimits.h"
 #include "processor/RenderChain.h"
@@ -14,7 +14,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <mutex>
 
 // The host-facing processor: pans every input channel onto the virtual speaker grid,
 // convolves the grid into two ears on output channels 0 and 1 with 512 samples of latency,
@@ -22,9 +21,9 @@
 //
 // Threads. The settings live in a SettingsExchange, which the audio thread reads with a
 // try-lock at the start of each block (see there). Everything in the RenderChain belongs to the
-// audio thread. New filters are built under `hrirMutex` on the caller's thread or the SOFA
-// loader's, and reach the engine through its lock-free filter-set exchange. The gain is one
-// atomic float. Nothing the message thread calls waits for the audio thread.
+// audio thread. New filters are built by the SofaLoader, on the caller's thread or its own, and
+// reach the engine through its lock-free filter-set exchange. The gain is one atomic float.
+// Nothing the message thread calls waits for the audio thread.
 class OrvaluneAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -116,6 +115,10 @@ public:
     int getChannelActivity (int channel) const noexcept { return chain.getChannelActivity (channel); }
 
     Host getHost() const noexcept { return host; }
+
+    //==== the headphone correction, from any thread but the audio thread ====
+    orvalune::HeadphoneEq& getHeadphoneEq() noexcept { return headphoneEq; }
+    const orvalune::HeadphoneEq& getHeadphoneEq() const noexcept { return headphoneEq; }
     const orvalune::BinauralConvolver& getEngine() const noexcept { return chain.getEngine(); }
 
 private:
@@ -123,8 +126,6 @@ private:
     void render (juce::AudioBuffer<float>& buffer, const juce::MidiBuffer& midi, bool bypassed);
     void addHeadTrackingParameters();
     void notifyHostOfStateChange();
-    int loadMeasuredSet (const juce::String& path, juce::uint64 ticket, bool build);
-    void updateFilterBankLocked();
 
     const Host host;
     const EditorFactory editorFactory;
@@ -142,10 +143,8 @@ private:
     orvalune::RenderChain chain;
     orvalune::SettingsExchange::Delivery delivery; // the audio thread's
 
-    std::mutex hrirMutex; // serialises HRIR changes, so the last one asked for is the one in force
-    orvalune::FilterBankUpdater filterBank { chain.getEngine().getFilterSets() }; // guarded by hrirMutex
-    std::atomic<juce::uint64> sofaRequests { 0 }; // the ticket of the latest SOFA file asked for
-    // Last, so that it is destroyed first: its thread uses everything above.
+    orvalune::HeadphoneEq headphoneEq { chain.getHeadphoneEq(), [this] { notifyHostOfStateChange(); } };
+    // Last, so that it is destroyed first: its thread uses the settings and the engine.
     orvalune::SofaLoader sofaLoader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaluneAudioProcessor)

@@ -29,6 +29,7 @@ constexpr TagName tagNames[] = {
     { StateCodec::Tag::headTrackingMidi, "headTrackingMidi" },
     { StateCodec::Tag::headTrackingInvert, "headTrackingInvert" },
     { StateCodec::Tag::headTrackingReference, "headTrackingReference" },
+    { StateCodec::Tag::headphoneEq, "HeadphoneEq" },
 };
 
 constexpr const char* axisNames[] = { "yaw", "pitch", "roll" };
@@ -61,6 +62,14 @@ HeadOrientation readOrientation (const juce::String& text)
     o.roll = HeadOrientation::wrappedAngle (angle (2)).value_or (0.0f);
     return o;
 }
+
+// <HeadphoneEq on="1" file="HD 650 ParametricEQ.txt" filters="Preamp: -6.1 dB&#10;Filter 1: ..."/>
+// for a parametric EQ, whose filters travel with the session (an attribute, where line breaks are
+// escaped and the document stays on one line); a WAV correction carries its path instead.
+constexpr const char* headphoneEqOn = "on";
+constexpr const char* headphoneEqFile = "file";
+constexpr const char* headphoneEqPath = "path";
+constexpr const char* headphoneEqFilters = "filters";
 
 const char* nameOf (StateCodec::Tag tag)
 {
@@ -130,6 +139,12 @@ std::optional<StateCodec::Element> decode (const juce::XmlElement& element)
             case StateCodec::Tag::headTrackingMidi: decoded.value = StateCodec::integerPrefix (text); break;
             case StateCodec::Tag::headTrackingInvert: decoded.axes = readInvertedAxes (text); break;
             case StateCodec::Tag::headTrackingReference: decoded.orientation = readOrientation (text); break;
+            case StateCodec::Tag::headphoneEq:
+                decoded.headphoneEq.enabled = element.getIntAttribute (headphoneEqOn, 1) != 0;
+                decoded.headphoneEq.fileName = element.getStringAttribute (headphoneEqFile);
+                decoded.headphoneEq.path = element.getStringAttribute (headphoneEqPath);
+                decoded.headphoneEq.filters = element.getStringAttribute (headphoneEqFilters);
+                break;
         }
         return decoded;
     }
@@ -147,6 +162,16 @@ juce::MemoryBlock StateCodec::write (const Fields& fields)
     add (Tag::sofaPath, fields.sofaPath);
     add (Tag::hrirSource, juce::String (fields.hrirSource));
     add (Tag::builtinVariant, juce::String (fields.builtinVariant));
+    if (const auto& eq = fields.headphoneEq)
+    {
+        auto* element = root.createNewChildElement (nameOf (Tag::headphoneEq));
+        element->setAttribute (headphoneEqOn, eq->enabled ? 1 : 0);
+        element->setAttribute (headphoneEqFile, eq->fileName);
+        if (eq->path.isNotEmpty())
+            element->setAttribute (headphoneEqPath, eq->path);
+        else
+            element->setAttribute (headphoneEqFilters, eq->filters);
+    }
 
     const HeadTrackingSettings defaults;
     const auto& head = fields.headTracking;

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/HeadTracking.h"
+#include "processor/HeadphoneEq.h"
 
 #include <juce_core/juce_core.h>
 
@@ -27,6 +28,7 @@ public:
         int hrirSource = 0;
         int builtinVariant = 0;
         HeadTrackingSettings headTracking;
+        std::optional<HeadphoneEq::Saved> headphoneEq; // written only when a correction is set
     };
 
     enum class Tag
@@ -42,7 +44,8 @@ public:
         headTrackingOscAllInterfaces,
         headTrackingMidi,
         headTrackingInvert,
-        headTrackingReference
+        headTrackingReference,
+        headphoneEq
     };
 
     // One element of a restored state, its text already read the way its tag is read: the gain
@@ -55,6 +58,7 @@ public:
         juce::String path;
         std::array<bool, HeadTracker::numAxes> axes {}; // the inverted axes
         HeadOrientation orientation;                    // the recentre reference
+        HeadphoneEq::Saved headphoneEq;
     };
 
     static juce::MemoryBlock write (const Fields& fields);

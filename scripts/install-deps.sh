@@ -10,6 +10,8 @@ packages=(
     libasound2-dev libfreetype-dev libfontconfig1-dev libflac-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
     fonts-roboto-unhinted xvfb xdotool imagemagick python3
+    help2man lintian desktop-file-utils man-db
+    pipewire pipewire-bin
 )
 
 missing=()

@@ -22,6 +22,9 @@ constexpr float thumbSize = 11.0f;
 const Colour accentColour { ArtworkPainter::accent };
 const Colour headerText { 0xffc9d0d8 };
 const Colour scaleText { 0xff8d98a4 };
+// The maker's red, shaded from top to bottom: the about card and the application icon.
+const Colour makerRedTop { 0xffb3202f };
+const Colour makerRedBottom { 0xff6d0f1c };
 
 juce::Image blank (int width, int height)
 {
@@ -390,7 +393,7 @@ juce::Image ArtworkPainter::aboutCard() const
     juce::Graphics g (image);
     const juce::Rectangle<float> card { 0.0f, 0.0f, 220.0f, 280.0f };
 
-    g.setGradientFill ({ Colour (0xffb3202f), 0.0f, 0.0f, Colour (0xff6d0f1c), 0.0f, 280.0f, false });
+    g.setGradientFill ({ makerRedTop, 0.0f, 0.0f, makerRedBottom, 0.0f, 280.0f, false });
     g.fillRoundedRectangle (card, 12.0f);
     g.setColour (juce::Colours::white.withAlpha (0.14f));
     g.drawRoundedRectangle (card.reduced (0.5f), 11.5f, 1.0f);
@@ -409,6 +412,19 @@ juce::Image ArtworkPainter::aboutCard() const
     // A light field under the link, whose text is red.
     g.setColour (Colour (0xfff7f1ec));
     g.fillRoundedRectangle ({ 22.0f, 237.0f, 176.0f, 26.0f }, 6.0f);
+    return image;
+}
+
+juce::Image ArtworkPainter::applicationIcon (int size)
+{
+    auto image = blank (size, size);
+    juce::Graphics g (image);
+    const auto square = image.getBounds().toFloat();
+    const float corner = (float) size * 0.18f;
+
+    g.setGradientFill ({ makerRedTop, 0.0f, 0.0f, makerRedBottom, 0.0f, (float) size, false });
+    g.fillRoundedRectangle (square, corner);
+    drawMakerMark (g, square.reduced ((float) size * 0.16f), juce::Colours::white);
     return image;
 }
 

@@ -22,6 +22,7 @@ protected:
         scratch.file ("garbage.wav").replaceWithText ("RIFF but not really a wave file");
         scratch.file ("song.mp3").replaceWithText ("not audio orvalune reads");
         scratch.file ("bad.sofa").replaceWithText ("CDF? no, plain text");
+        scratch.file ("bad-eq.txt").replaceWithText ("Preamp: -3 dB\nFilter 1: ON BP Fc 100 Hz Q 1\n");
         scratch.file ("existing.wav").replaceWithText (existingContent);
         scratch.file ("sub").createDirectory();
         scratch.file ("folder.wav").createDirectory();
@@ -29,6 +30,9 @@ protected:
         scratch.file ("turn.csv").replaceWithText ("seconds,yaw,pitch,roll\n0,0,0,0\n1,90,0,0\n");
         scratch.file ("badrow.csv").replaceWithText ("0,0,0,0\n\n1,90,0\n");
         scratch.file ("backwards.csv").replaceWithText ("1,0,0,0\n0.5,90,0,0\n");
+        scratch.file ("full").createDirectory();
+        scratch.file ("full/notes.txt").replaceWithText ("the user's own");
+        scratch.file ("sub").createSymbolicLink (scratch.file ("linkdir"), false);
     }
 
     ScratchDirectory scratch;
@@ -86,6 +90,12 @@ INSTANTIATE_TEST_SUITE_P (
                     { "bad.sofa was refused: it is not an HDF5 (netCDF-4) file" } },
         ErrorCase { "MissingSofa", { "render", "in51.wav", "out.wav", "--sofa", "nothere.sofa" }, unusableInput,
                     { "nothere.sofa: no such file" } },
+        ErrorCase { "RefusedHeadphoneEq", { "render", "in51.wav", "out.wav", "--headphone-eq", "bad-eq.txt" }, unusableInput,
+                    { "--headphone-eq ", "bad-eq.txt was refused: line 2: unknown filter type 'BP'" } },
+        ErrorCase { "MissingHeadphoneEq", { "render", "in51.wav", "out.wav", "--headphone-eq", "nothere.txt" }, unusableInput,
+                    { "nothere.txt was refused: no such file" } },
+        ErrorCase { "HeadphoneEqWithoutFile", { "render", "in51.wav", "out.wav", "--headphone-eq=" }, usage,
+                    { "--headphone-eq needs a file name" } },
         ErrorCase { "OutputIsInput", { "render", "in51.wav", "in51.wav", "--force" }, unwritableOutput, { "is the input file" } },
         ErrorCase { "OutputIsInputByAnotherPath", { "render", "in51.wav", "sub/../in51.wav", "--force" }, unwritableOutput,
                     { "is the input file" } },
@@ -126,8 +136,50 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "SofaInfoOfARefusedFile", { "sofa-info", "bad.sofa" }, unusableInput,
                     { "bad.sofa: refused: it is not an HDF5 (netCDF-4) file" } },
         ErrorCase { "SofaInfoOfAMissingFile", { "sofa-info", "nothere.sofa" }, unusableInput, { "nothere.sofa: refused: no such file" } },
-        ErrorCase { "SofaInfoOfADirectory", { "sofa-info", "sub" }, unusableInput, { "sub: refused: it is a directory" } }),
+        ErrorCase { "SofaInfoOfADirectory", { "sofa-info", "sub" }, unusableInput, { "sub: refused: it is a directory" } },
+        ErrorCase { "EqInfoOfARefusedFile", { "eq-info", "bad-eq.txt" }, unusableInput,
+                    { "bad-eq.txt: refused: line 2: unknown filter type 'BP'" } },
+        ErrorCase { "EqInfoOfAThreeChannelWav", { "eq-info", "three.wav" }, unusableInput,
+                    { "three.wav: refused: 3 channels; a headphone response has 1 (both ears) or 2 (left, right)" } },
+        ErrorCase { "EqInfoWithoutFile", { "eq-info" }, usage, { "'eq-info' takes exactly one file" } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+INSTANTIATE_TEST_SUITE_P (
+    Export, CommandErrorCases,
+    ::testing::Values (
+        ErrorCase { "UnknownTarget", { "export", "jack", "out" }, usage, { "a target, pipewire or hesuvi" } },
+        ErrorCase { "NoOutput", { "export", "pipewire" }, usage, { "a target, pipewire or hesuvi" } },
+        ErrorCase { "RenderOnlyOption", { "export", "pipewire", "out", "--solo", "1" }, usage, { "--solo is not an option of 'export'" } },
+        ErrorCase { "ExportOnlyOptionInRender", { "render", "in51.wav", "out.wav", "--rate", "48000" }, usage,
+                    { "--rate is not an option of 'render'" } },
+        ErrorCase { "RateOutOfRange", { "export", "pipewire", "out", "--rate", "1000000" }, usage, { "--rate: '1000000'" } },
+        ErrorCase { "RateWithoutBuiltinResponses", { "export", "pipewire", "out", "--rate", "32000" }, usage,
+                    { "built-in responses exist for 44100, 48000, 88200, 96000 and 192000 Hz only" } },
+        ErrorCase { "HesuviRate", { "export", "hesuvi", "out.wav", "--rate", "96000" }, usage, { "44100 or 48000 Hz" } },
+        ErrorCase { "HesuviNotSevenOne", { "export", "hesuvi", "out.wav", "--layout", "5.1" }, usage, { "HeSuVi files are for 7.1" } },
+        ErrorCase { "HesuviLfeLowpass", { "export", "hesuvi", "out.wav", "--lfe-lowpass" }, usage, { "no LFE responses" } },
+        ErrorCase { "HesuviExistingFile", { "export", "hesuvi", "existing.wav" }, unwritableOutput, { "add --force" } },
+        ErrorCase { "RefusedSofa", { "export", "pipewire", "out", "--sofa", "bad.sofa" }, unusableInput,
+                    { "bad.sofa was refused: it is not an HDF5 (netCDF-4) file" } },
+        ErrorCase { "MissingParent", { "export", "pipewire", "nothere/out" }, unwritableOutput, { "does not exist" } },
+        ErrorCase { "OutputIsAFile", { "export", "pipewire", "existing.wav" }, unwritableOutput, { "is not a folder" } },
+        ErrorCase { "NonEmptyFolder", { "export", "pipewire", "full" }, unwritableOutput, { "is not empty; add --force" } },
+        ErrorCase { "ForceOverAFolderOfTheUser", { "export", "pipewire", "full", "--force" }, unwritableOutput,
+                    { "holds notes.txt, which is not part of an export" } },
+        ErrorCase { "FolderIsASymbolicLink", { "export", "pipewire", "linkdir" }, unwritableOutput, { "is a symbolic link" } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A file-size limit makes writing the responses fail part-way: the staging folder beside the
+// target goes, and nothing appears.
+TEST_F (Command, AnExportThatFailsHalfWayLeavesNothing)
+{
+    const auto before = scratch.listing();
+    const auto result = scratch.run ({ "export", "pipewire", "sink", "--layout", "22.2", "--lfe-lowpass" },
+                                     "trap '' XFSZ; ulimit -f 4;");
+    EXPECT_EQ (result.exitCode, unwritableOutput);
+    EXPECT_NE (result.err.find ("failed"), std::string::npos) << result.err;
+    EXPECT_EQ (scratch.listing(), before);
+}
 
 TEST_F (Command, ForceReplacesAnExistingOutput)
 {
@@ -234,6 +286,18 @@ TEST_F (Command, SofaInfoDescribesAnAcceptedFile)
     const auto result = scratch.run ({ "sofa-info", sourceFile ("resources/hrir/HRIR_L2354.sofa").getFullPathName().toStdString() });
     ASSERT_EQ (result.exitCode, 0) << result.err;
     for (const char* part : { "accepted", "measurements (M):  2354", "samples (N):       128", "48000 Hz", "elevation:         -90.0 to 90.0" })
+        EXPECT_NE (result.out.find (part), std::string::npos) << part << " in " << result.out;
+}
+
+TEST_F (Command, EqInfoDescribesAnAcceptedFile)
+{
+    scratch.file ("HD 650 ParametricEQ.txt").replaceWithText ("Preamp: -6,1 dB\nFilter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1\n"
+                                                              "Filter 2: OFF PK Fc 50 Hz Gain 3 dB Q 1\nDevice: all\n");
+    const auto result = scratch.run ({ "eq-info", "HD 650 ParametricEQ.txt" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    for (const char* part : { "accepted", "HD 650 ParametricEQ.txt \xe2\x80\x94 1 filter, preamp \xe2\x88\x92" "6.1 dB",
+                              "filter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1   (line 2)", "note: line 4: 'Device' ignored",
+                              "1000 Hz    -0.10 dB", "20 Hz    -6.10 dB" })
         EXPECT_NE (result.out.find (part), std::string::npos) << part << " in " << result.out;
 }
 } // namespace

@@ -72,10 +72,11 @@ TEST (OptionsPanel, ChildrenHaveTheirClassesNamesTextsAndBounds)
         { lfeList, "presetList", "", { 469, 105, 62, 19 } },
         { hrirList, "presetList", "", { 398, 75, 133, 19 } },
         { hrirLabel, "label_FilterType", "HRTF", { 347, 73, 44, 24 } },
-        { dropZone, "dragAndDrop", "", { 0, 138, 575, 262 } },
+        { dropZone, "dragAndDrop", "", { 0, 168, 575, 232 } },
         { clearButton, "textButtonClear", "Clear", { 258, 372, 48, 22 } },
         { inputLabel, "label_InputConfig", "Input", { 37, 43, 45, 24 } },
         { lfeLabel, "label_BassBoost", "LFE Lowpass", { 375, 103, 103, 24 } },
+        { headphoneEqRow, "headphoneEqRow", "", { 37, 135, 494, 24 } },
         { headTrackingButton, "headTrackingButton", "Head tracking", { 37, 104, 110, 22 } },
     };
     ASSERT_EQ (p.panel->getNumChildComponents(), panelChildCount);
@@ -114,7 +115,7 @@ TEST (OptionsPanel, ChildrenHaveTheirClassesNamesTextsAndBounds)
         }
         else
         {
-            EXPECT_NE (dynamic_cast<DragAndDrop*> (&child), nullptr);
+            EXPECT_TRUE (dynamic_cast<DragAndDrop*> (&child) != nullptr || dynamic_cast<HeadphoneEqRow*> (&child) != nullptr);
         }
     }
 
@@ -139,8 +140,8 @@ TEST (OptionsPanel, PaintsOnlyTheDarkBandAndItsChildren)
     }
     EXPECT_EQ (picture.getPixelAt (10, 10).getAlpha(), 0);    // the header strip
     EXPECT_EQ (picture.getPixelAt (10, 30).getARGB(), 0xba000000u);
-    EXPECT_EQ (picture.getPixelAt (570, 137).getARGB(), 0xba000000u);
-    EXPECT_EQ (picture.getPixelAt (10, 138).getAlpha(), 0);   // where the drop zone draws itself
+    EXPECT_EQ (picture.getPixelAt (570, 167).getARGB(), 0xba000000u);
+    EXPECT_EQ (picture.getPixelAt (10, 168).getAlpha(), 0);   // where the drop zone draws itself
 }
 
 TEST (OptionsPanel, InputListHasTheThirtyConfigurationsInGroups)
