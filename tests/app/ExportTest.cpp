@@ -1,4 +1,5 @@
 #include "AppTestSupport.h"
+#include "support/HeadphoneEqFixtures.h"
 
 #include <cmath>
 
@@ -67,6 +68,7 @@ TEST_P (ExportLinearity, ConvolvingWithTheResponsesEqualsTheRender)
     const auto& linearity = GetParam();
     const juce::AudioBuffer<float> input = noise (linearity.numChannels, 4800, 0.25f, 7);
     writeAudio (scratch.file ("in.wav"), input, 48000.0, 32);
+    orvalune::test::writeText (scratch.file ("correction.txt"), orvalune::test::tenFilterEq());
 
     std::vector<std::string> render { "render", "in.wav", "out.wav", "--bits", "32f", "--quiet" };
     std::vector<std::string> exported { "export", "pipewire", "sink", "--quiet" };
@@ -108,7 +110,13 @@ INSTANTIATE_TEST_SUITE_P (
                        LinearityCase { "SevenOneGain", 8, { "--layout", "7.1", "--gain-db", "-7.5", "--variant", "0" } },
                        LinearityCase { "SevenOneFourSofa", 12, { "--layout", "7.1.4", "--sofa", sofaPath } },
                        LinearityCase { "TwentyTwoTwoEverything", 24,
-                                       { "--layout", "27", "--sofa", sofaPath, "--lfe-lowpass", "--gain-db", "6" } }),
+                                       { "--layout", "27", "--sofa", sofaPath, "--lfe-lowpass", "--gain-db", "6" } },
+                       LinearityCase { "SevenOneFourTurnedHead", 12,
+                                       { "--layout", "7.1.4", "--yaw", "37.5", "--pitch", "-12", "--roll", "8" } },
+                       LinearityCase { "FiveOneHeadphoneEq", 6, { "--layout", "5.1", "--headphone-eq", "correction.txt" } },
+                       LinearityCase { "SevenOneFourEverything", 12,
+                                       { "--layout", "7.1.4", "--sofa", sofaPath, "--lfe-lowpass", "--gain-db", "-3", "--yaw",
+                                         "-100", "--pitch", "20", "--headphone-eq", "correction.txt" } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 // The exported responses start at time 0 and end where they have decayed: a 48 kHz built-in
