@@ -2,6 +2,7 @@
 
 #include "app/ExitCode.h"
 #include "dsp/Partitioning.h"
+#include "processor/GainParameter.h"
 
 #include <optional>
 #include <vector>
@@ -47,8 +48,8 @@ public:
         demo
     };
 
-    static constexpr float minGainDecibels = -90.0f;
-    static constexpr float maxGainDecibels = 10.0f;
+    static constexpr float minGainDecibels = orvalune::GainParameter::minDecibels;
+    static constexpr float maxGainDecibels = orvalune::GainParameter::maxDecibels;
     static constexpr int maxBlockSize = orvalune::maxBlockSize;
 
     explicit CommandLine (const juce::StringArray& arguments);

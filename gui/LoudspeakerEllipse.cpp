@@ -1,11 +1,12 @@
 #include "gui/LoudspeakerEllipse.h"
 
 #include "ArtworkData.h"
+#include "gui/WindowGeometry.h"
 
 LoudspeakerEllipse::LoudspeakerEllipse()
     : ellipseImage (juce::ImageCache::getFromMemory (orvalune::artwork::ring.data, orvalune::artwork::ring.size))
 {
-    setSize (351, 61);
+    setSize (orvalune::geometry::ringWidth, orvalune::geometry::ringHeight);
 }
 
 void LoudspeakerEllipse::paint (juce::Graphics& g)

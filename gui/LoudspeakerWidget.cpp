@@ -3,6 +3,9 @@
 #include "ArtworkData.h"
 #include "processor/OrvaluneAudioProcessor.h"
 
+using orvalune::SpeakerLayer;
+using orvalune::SpeakerState;
+
 namespace
 {
 juce::Image picture (const orvalune::artwork::Resource& resource)
@@ -13,40 +16,40 @@ juce::Image picture (const orvalune::artwork::Resource& resource)
 
 LoudspeakerWidget::LoudspeakerWidget()
 {
+    // The size of an icon straight behind the listener, the largest.
     setSize (24, 36);
 }
 
-void LoudspeakerWidget::setSpeakerType (int type)
+void LoudspeakerWidget::setSpeakerType (SpeakerLayer layer)
 {
     using namespace orvalune::artwork;
     mutedImage = picture (speakerMuted);
-    switch (type)
+    switch (layer)
     {
-        case bottomLayer: activeImage = picture (speakerBottomActive); idleImage = picture (speakerBottomIdle); break;
-        case earLevel:    activeImage = picture (speakerEarLevelActive); idleImage = picture (speakerEarLevelIdle); break;
-        case upperLayer:  activeImage = picture (speakerUpperActive); idleImage = picture (speakerUpperIdle); break;
-        case top:         activeImage = picture (speakerTopActive); idleImage = picture (speakerTopIdle); break;
-        case lfe:
+        case SpeakerLayer::bottom:   activeImage = picture (speakerBottomActive); idleImage = picture (speakerBottomIdle); break;
+        case SpeakerLayer::earLevel: activeImage = picture (speakerEarLevelActive); idleImage = picture (speakerEarLevelIdle); break;
+        case SpeakerLayer::upper:    activeImage = picture (speakerUpperActive); idleImage = picture (speakerUpperIdle); break;
+        case SpeakerLayer::top:      activeImage = picture (speakerTopActive); idleImage = picture (speakerTopIdle); break;
+        case SpeakerLayer::lfe:
             activeImage = picture (wooferActive);
             idleImage = picture (wooferIdle);
             mutedImage = picture (wooferMuted);
             break;
-        default: break;
     }
-    speakerState = idle;
+    speakerState = SpeakerState::idle;
     currentImage = idleImage;
     repaint();
 }
 
-void LoudspeakerWidget::setSpeakerState (int state)
+void LoudspeakerWidget::setSpeakerState (SpeakerState state)
 {
     speakerState = state;
-    if (state == active)
-        currentImage = activeImage;
-    else if (state == idle)
-        currentImage = idleImage;
-    else if (state == muted)
-        currentImage = mutedImage;
+    switch (state)
+    {
+        case SpeakerState::active: currentImage = activeImage; break;
+        case SpeakerState::idle:   currentImage = idleImage; break;
+        case SpeakerState::muted:  currentImage = mutedImage; break;
+    }
     repaint();
 }
 

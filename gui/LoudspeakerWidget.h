@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/SpeakerIcon.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class OrvaluneAudioProcessor;
@@ -10,22 +12,6 @@ class OrvaluneAudioProcessor;
 class LoudspeakerWidget : public juce::Component
 {
 public:
-    enum Type
-    {
-        bottomLayer,
-        earLevel,
-        upperLayer,
-        top,
-        lfe
-    };
-
-    enum State
-    {
-        muted = -1,
-        idle = 0,
-        active = 1
-    };
-
     LoudspeakerWidget();
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -36,9 +22,9 @@ public:
     int getChannelIndex() const noexcept { return channelIndex; }
 
     // Chooses the pictures of a layer, and starts idle.
-    void setSpeakerType (int type);
-    void setSpeakerState (int state);
-    int getSpeakerState() const noexcept { return speakerState; }
+    void setSpeakerType (orvalune::SpeakerLayer layer);
+    void setSpeakerState (orvalune::SpeakerState state);
+    orvalune::SpeakerState getSpeakerState() const noexcept { return speakerState; }
 
 private:
     juce::Image currentImage;
@@ -47,7 +33,7 @@ private:
     juce::Image mutedImage;
     OrvaluneAudioProcessor* processor = nullptr;
     int channelIndex = -1;
-    int speakerState = idle;
+    orvalune::SpeakerState speakerState = orvalune::SpeakerState::idle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudspeakerWidget)
 };

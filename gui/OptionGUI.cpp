@@ -1,11 +1,15 @@
 #include "gui/OptionGUI.h"
 
+#include "gui/Palette.h"
+#include "gui/WindowGeometry.h"
 #include "layouts/SpeakerLayout.h"
 
 using orvalune::BuiltinVariant;
 using orvalune::HrirSource;
 using orvalune::LfeLowpassMode;
 using orvalune::SpeakerLayout;
+namespace geometry = orvalune::geometry;
+namespace palette = orvalune::palette;
 
 namespace
 {
@@ -35,7 +39,7 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
     label->setFont (juce::Font (15.0f, juce::Font::plain));
     label->setJustificationType (juce::Justification::centredLeft);
     label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, juce::Colour (0xfffcfcfc));
+    label->setColour (juce::Label::textColourId, juce::Colour (palette::panelText));
     label->setColour (juce::TextEditor::textColourId, juce::Colour (0xff000000));
     label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
     return label;
@@ -79,8 +83,8 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
     textButtonClear->setConnectedEdges (allEdges);
     textButtonClear->setColour (juce::TextButton::buttonColourId, juce::Colour (0x5d000000));
     textButtonClear->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x5d000000));
-    textButtonClear->setColour (juce::TextButton::textColourOnId, juce::Colour (0xfffcfcfc));
-    textButtonClear->setColour (juce::TextButton::textColourOffId, juce::Colour (0xfffcfcfc));
+    textButtonClear->setColour (juce::TextButton::textColourOnId, juce::Colour (palette::panelText));
+    textButtonClear->setColour (juce::TextButton::textColourOffId, juce::Colour (palette::panelText));
     textButtonClear->addListener (this);
 
     label_InputConfig = makeLabel ("label_InputConfig", "Input");
@@ -88,7 +92,7 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
     label_BassBoost = makeLabel ("label_BassBoost", "LFE Lowpass");
     addAndMakeVisible (*label_BassBoost);
 
-    setSize (575, 400);
+    setSize (geometry::windowWidth, geometry::windowHeight);
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
     processor = processorToEdit;
 
@@ -137,18 +141,18 @@ OptionGUI::~OptionGUI()
 // Only the band that holds the lists is darkened; the room shows through everywhere else.
 void OptionGUI::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xba000000));
-    g.fillRect (0, 30, 575, 108);
+    g.setColour (juce::Colour (palette::optionsBand));
+    g.fillRect (geometry::optionsBand);
 }
 
 void OptionGUI::resized()
 {
-    closeButton->setBounds (0, 0, 575, 400);
+    closeButton->setBounds (getLocalBounds());
     comboBox_InputConfig->setBounds (90, 45, 441, 19);
     comboBox_BassBoost->setBounds (469, 105, 62, 19);
     comboBox_FilterType->setBounds (398, 75, 133, 19);
     label_FilterType->setBounds (347, 73, 44, 24);
-    dragAndDrop->setBounds (0, 138, 575, 262);
+    dragAndDrop->setBounds (geometry::dropZoneBounds);
     textButtonClear->setBounds (258, 372, 48, 22);
     label_InputConfig->setBounds (37, 43, 45, 24);
     label_BassBoost->setBounds (375, 103, 103, 24);

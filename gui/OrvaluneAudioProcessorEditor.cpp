@@ -1,10 +1,14 @@
 #include "gui/OrvaluneAudioProcessorEditor.h"
 
 #include "ArtworkData.h"
+#include "gui/WindowGeometry.h"
 
 #include <cmath>
 
 using orvalune::GainParameter;
+using orvalune::SpeakerLayer;
+using orvalune::SpeakerState;
+namespace geometry = orvalune::geometry;
 
 namespace
 {
@@ -13,9 +17,8 @@ juce::Image picture (const orvalune::artwork::Resource& resource)
     return juce::ImageCache::getFromMemory (resource.data, resource.size);
 }
 
-constexpr int ringCentreX = 282;
-// Ring centres of the upper, ear-level and bottom layers, in the order of speakerEllipses.
-constexpr int ringCentreY[] = { 216, 94, 338 };
+// In the order of speakerEllipses.
+constexpr int ringCentreY[] = { geometry::earLevelRingY, geometry::upperRingY, geometry::bottomRingY };
 
 // Rounds halves away from zero.
 int roundAway (float x)
@@ -29,7 +32,7 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
 {
     sliderGain = std::make_unique<juce::Slider> ("sliderGain");
     addAndMakeVisible (*sliderGain);
-    sliderGain->setRange (-30.0, 10.0, 1.0);
+    sliderGain->setRange (geometry::faderMinDecibels, geometry::faderMaxDecibels, 1.0);
     sliderGain->setSliderStyle (juce::Slider::RotaryVerticalDrag);
     sliderGain->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 12);
     sliderGain->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000));
@@ -71,7 +74,7 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     backgroundImage = picture (orvalune::artwork::background);
     listenerImage = picture (orvalune::artwork::listener);
 
-    setSize (575, 400);
+    setSize (geometry::windowWidth, geometry::windowHeight);
 
     sliderGain->setTextValueSuffix ("dB");
     sliderGain->setDoubleClickReturnValue (true, 0.0);
@@ -82,7 +85,7 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     {
         auto& ellipse = speakerEllipses[i];
         addChildComponent (ellipse);
-        ellipse.setCentrePosition (ringCentreX, ringCentreY[i]);
+        ellipse.setCentrePosition (geometry::ringCentreX, ringCentreY[i]);
         ellipse.setVisible (true);
         ellipse.setInterceptsMouseClicks (false, false);
     }
@@ -121,17 +124,20 @@ void OrvaluneAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
     g.setColour (juce::Colours::black);
-    g.drawImage (backgroundImage, 0, 0, 575, 400, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    g.drawImage (backgroundImage, 0, 0, geometry::windowWidth, geometry::windowHeight, 0, 0, backgroundImage.getWidth(),
+                 backgroundImage.getHeight());
     g.setColour (juce::Colours::black);
-    g.drawImage (listenerImage, 250, 200, 64, 118, 0, 0, listenerImage.getWidth(), listenerImage.getHeight());
+    const auto& listener = geometry::listenerBounds;
+    g.drawImage (listenerImage, listener.getX(), listener.getY(), listener.getWidth(), listener.getHeight(), 0, 0,
+                 listenerImage.getWidth(), listenerImage.getHeight());
 }
 
 void OrvaluneAudioProcessorEditor::resized()
 {
-    sliderGain->setBounds (10, 105, 40, 256);
-    engrenage->setBounds (536, 7, 18, 18);
-    logoButton->setBounds (0, 0, 230, 30);
-    labelGain->setBounds (12, 324, 39, 24);
+    sliderGain->setBounds (geometry::faderBounds);
+    engrenage->setBounds (geometry::gearBounds);
+    logoButton->setBounds (geometry::logoBounds);
+    labelGain->setBounds (geometry::gainCaption);
 }
 
 //==============================================================================
@@ -162,9 +168,9 @@ void OrvaluneAudioProcessorEditor::updateSpeakerStates()
     for (int channel = 0; channel < shown; ++channel)
     {
         const bool active = orvaluneProcessor.getChannelActivity (channel) > 0;
-        int state = active ? LoudspeakerWidget::active : LoudspeakerWidget::idle;
+        auto state = active ? SpeakerState::active : SpeakerState::idle;
         if (shownSettings.soloActive && ! shownSettings.channelSolo[(size_t) channel])
-            state = LoudspeakerWidget::muted;
+            state = SpeakerState::muted;
 
         auto& widget = speakerWidgets[(size_t) channel];
         if (widget.getSpeakerState() != state)
@@ -190,33 +196,34 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
         const int elevation = (int) s.speakerElevation[(size_t) i];
 
         const float theta = (float) azimuth / 180.0f * 3.1415927f + 1.5707964f;
-        const int dx = (int) (-175.0f * std::cos (theta));
-        const int dy = (int) (32.0f * std::sin (theta));
+        const int dx = (int) (-geometry::iconRadiusX * std::cos (theta));
+        const int dy = (int) (geometry::iconRadiusY * std::sin (theta));
         const auto scale = (float) (1.0 + std::abs (azimuth) * 0.5 / 180.0);
         const int w = roundAway (16.0f * scale);
         const int h = roundAway (24.0f * scale);
         widget.setSize (w, h);
 
-        auto onRing = [&] (int type, int centreY)
+        auto onRing = [&] (SpeakerLayer layer, int centreY)
         {
-            widget.setSpeakerType (type);
-            widget.setBounds (ringCentreX + dx - w / 2, centreY - dy - h / 2, w, h);
+            widget.setSpeakerType (layer);
+            widget.setBounds (geometry::ringCentreX + dx - w / 2, centreY - dy - h / 2, w, h);
         };
 
         switch (elevation)
         {
-            case -25: onRing (LoudspeakerWidget::bottomLayer, 336); break;
-            case 0:   onRing (LoudspeakerWidget::earLevel, 216); break;
-            case 45:  onRing (LoudspeakerWidget::upperLayer, 94); break;
+            case -25: onRing (SpeakerLayer::bottom, geometry::bottomIconsY); break;
+            case 0:   onRing (SpeakerLayer::earLevel, geometry::earLevelRingY); break;
+            case 45:  onRing (SpeakerLayer::upper, geometry::upperRingY); break;
             case 90:
-                widget.setSpeakerType (LoudspeakerWidget::top);
-                widget.setBounds (ringCentreX - 10, (twoLfe ? 91 : 92) - 15, 20, 30);
+                widget.setSpeakerType (SpeakerLayer::top);
+                widget.setBounds (geometry::ringCentreX - 10, geometry::topIconY - (twoLfe ? 1 : 0) - 15, 20, 30);
                 break;
             case -15:
             {
-                widget.setSpeakerType (LoudspeakerWidget::lfe);
-                const int centreX = ! twoLfe ? ringCentreX : (i == s.lfeChannel1 ? 230 : 330);
-                widget.setBounds (centreX - 19, 322 - 20, 38, 41);
+                widget.setSpeakerType (SpeakerLayer::lfe);
+                const int centreX = ! twoLfe ? geometry::ringCentreX
+                                             : geometry::lfePairCentreX[i == s.lfeChannel1 ? 0 : 1];
+                widget.setBounds (centreX - 19, geometry::lfeIconY - 20, 38, 41);
                 break;
             }
             default: break;
@@ -229,7 +236,7 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
 void OrvaluneAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == sliderGain.get())
-        orvaluneProcessor.getGainParameter().setValueNotifyingHost ((float) ((slider->getValue() + 90.0) / 100.0));
+        orvaluneProcessor.getGainParameter().setValueNotifyingHost (GainParameter::normalisedFor ((float) slider->getValue()));
 }
 
 void OrvaluneAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)

@@ -1,5 +1,8 @@
 #include "gui/artwork/ArtworkPainter.h"
 
+#include "gui/Palette.h"
+#include "gui/WindowGeometry.h"
+
 namespace orvalune
 {
 namespace
@@ -13,13 +16,17 @@ constexpr float vanishingX = 282.0f;
 constexpr float vanishingY = 204.0f;
 const juce::Rectangle<float> backWall { 172.0f, 124.0f, 220.0f, 150.0f };
 
-// Fader geometry shared with the look-and-feel: the thumb is drawn 11 pixels wide at x 24 and
-// travels 206 pixels from y 105.
-constexpr float faderTop = 105.0f;
-constexpr float faderTravel = 206.0f;
-constexpr float thumbSize = 11.0f;
+// The fader's track lies under the thumb that the look-and-feel draws.
+const float faderTop = (float) geometry::faderBounds.getY();
+constexpr float faderTravel = (float) geometry::faderTravel;
+constexpr float thumbSize = (float) geometry::thumbSize;
+const float thumbLeft = (float) (geometry::faderBounds.getX() + geometry::thumbX);
+constexpr float windowWidth = (float) geometry::windowWidth;
+constexpr float windowHeight = (float) geometry::windowHeight;
+constexpr float headerHeight = (float) geometry::headerHeight;
+const juce::Rectangle<int> room { 0, geometry::headerHeight, geometry::windowWidth, geometry::windowHeight - geometry::headerHeight };
 
-const Colour accentColour { ArtworkPainter::accent };
+const Colour accentColour { palette::accent };
 const Colour headerText { 0xffc9d0d8 };
 const Colour scaleText { 0xff8d98a4 };
 
@@ -47,7 +54,8 @@ juce::Path quad (Point<float> a, Point<float> b, Point<float> c, Point<float> d)
 
 float thumbCentreFor (float decibels)
 {
-    const float proportion = (decibels + 30.0f) / 40.0f;
+    constexpr float range = (float) (geometry::faderMaxDecibels - geometry::faderMinDecibels);
+    const float proportion = (decibels - (float) geometry::faderMinDecibels) / range;
     return faderTop + (float) (int) ((1.0f - proportion) * faderTravel) + thumbSize / 2.0f;
 }
 
@@ -57,30 +65,31 @@ struct SpeakerColours
     float opacity;
 };
 
-Colour layerColour (ArtworkPainter::Layer layer)
+Colour layerColour (SpeakerLayer layer)
 {
     switch (layer)
     {
-        case ArtworkPainter::Layer::bottom:   return Colour (0xffa9b1ba);
-        case ArtworkPainter::Layer::earLevel: return accentColour;
-        case ArtworkPainter::Layer::upper:    return Colour (0xffe2515f);
-        case ArtworkPainter::Layer::top:      return Colour (0xfff0a33e);
+        case SpeakerLayer::bottom:   return Colour (0xffa9b1ba);
+        case SpeakerLayer::earLevel: return accentColour;
+        case SpeakerLayer::upper:    return Colour (0xffe2515f);
+        case SpeakerLayer::top:      return Colour (0xfff0a33e);
+        case SpeakerLayer::lfe:      return Colour (0xffb8a68e);
     }
     return accentColour;
 }
 
 // Active: the layer's colour at full strength with a halo. Idle: the same hue, faded into the
 // room. Muted: one flat pale grey for every layer.
-SpeakerColours coloursFor (Colour colour, ArtworkPainter::SpeakerState state)
+SpeakerColours coloursFor (Colour colour, SpeakerState state)
 {
     switch (state)
     {
-        case ArtworkPainter::SpeakerState::active:
+        case SpeakerState::active:
             return { colour, colour.darker (2.2f), colour.withAlpha (0.45f), 1.0f };
-        case ArtworkPainter::SpeakerState::idle:
+        case SpeakerState::idle:
             return { colour.withMultipliedSaturation (0.45f).withMultipliedBrightness (0.62f),
                      Colour (0xff1a1e23), Colour(), 0.85f };
-        case ArtworkPainter::SpeakerState::muted:
+        case SpeakerState::muted:
             break;
     }
     return { Colour (0xffc4c7ca), Colour (0xff9a9da1), Colour(), 0.42f };
@@ -97,7 +106,7 @@ juce::Font ArtworkPainter::font (float height) const
 //==============================================================================
 juce::Image ArtworkPainter::background() const
 {
-    juce::Image image (juce::Image::RGB, 575, 400, true);
+    juce::Image image (juce::Image::RGB, geometry::windowWidth, geometry::windowHeight, true);
     juce::Graphics g (image);
     drawRoom (g);
     drawFaderScale (g);
@@ -115,19 +124,19 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
     const auto bottomRight = backWall.getBottomRight();
 
     const juce::Graphics::ScopedSaveState roomOnly (g);
-    g.reduceClipRegion (0, 30, 575, 370);
+    g.reduceClipRegion (room);
 
     // Ceiling, walls and floor, each lit a little less towards the viewer.
-    g.setGradientFill ({ Colour (0xff161b21), vanishingX, backWall.getY(), Colour (0xff0c0f12), vanishingX, 30.0f, false });
+    g.setGradientFill ({ Colour (0xff161b21), vanishingX, backWall.getY(), Colour (0xff0c0f12), vanishingX, headerHeight, false });
     g.fillPath (quad (towardsViewer (topLeft), towardsViewer (topRight), topRight, topLeft));
 
-    g.setGradientFill ({ Colour (0xff1b2128), vanishingX, backWall.getBottom(), Colour (0xff0e1115), vanishingX, 400.0f, false });
+    g.setGradientFill ({ Colour (0xff1b2128), vanishingX, backWall.getBottom(), Colour (0xff0e1115), vanishingX, windowHeight, false });
     g.fillPath (quad (bottomLeft, bottomRight, towardsViewer (bottomRight), towardsViewer (bottomLeft)));
 
     g.setGradientFill ({ Colour (0xff171c22), backWall.getX(), vanishingY, Colour (0xff0b0e11), 0.0f, vanishingY, false });
     g.fillPath (quad (towardsViewer (topLeft), topLeft, bottomLeft, towardsViewer (bottomLeft)));
 
-    g.setGradientFill ({ Colour (0xff171c22), backWall.getRight(), vanishingY, Colour (0xff0b0e11), 575.0f, vanishingY, false });
+    g.setGradientFill ({ Colour (0xff171c22), backWall.getRight(), vanishingY, Colour (0xff0b0e11), windowWidth, vanishingY, false });
     g.fillPath (quad (topRight, towardsViewer (topRight), towardsViewer (bottomRight), bottomRight));
 
     g.setGradientFill ({ Colour (0xff20272f), vanishingX, backWall.getY(), Colour (0xff181d23), vanishingX, backWall.getBottom(), false });
@@ -144,7 +153,7 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
     {
         const float depth = (float) row * (float) row;
         const float y = backWall.getBottom() + depth * 3.4f;
-        g.drawHorizontalLine ((int) y, 0.0f, 575.0f);
+        g.drawHorizontalLine ((int) y, 0.0f, windowWidth);
     }
 
     // The room's edges, faint.
@@ -155,7 +164,7 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
 
     // A soft pool of light around the listener, in the accent's hue.
     g.setGradientFill ({ accentColour.withAlpha (0.10f), vanishingX, 216.0f, accentColour.withAlpha (0.0f), vanishingX + 260.0f, 216.0f, true });
-    g.fillRect (0, 30, 575, 370);
+    g.fillRect (room);
 }
 
 void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
@@ -166,8 +175,8 @@ void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
     g.setColour (juce::Colours::white.withAlpha (0.06f));
     g.drawRoundedRectangle (panel.reduced (0.5f), 6.0f, 1.0f);
 
-    // The groove lies exactly under the thumb's path, x 24..35, from its top to its bottom.
-    const float centreX = 24.0f + thumbSize / 2.0f;
+    // The groove lies exactly under the thumb's path, from its top to its bottom.
+    const float centreX = thumbLeft + thumbSize / 2.0f;
     const juce::Rectangle<float> groove { centreX - 2.0f, faderTop + 3.0f, 4.0f, faderTravel + thumbSize - 6.0f };
     g.setColour (Colour (0xff050607));
     g.fillRoundedRectangle (groove, 2.0f);
@@ -193,9 +202,9 @@ void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
 void ArtworkPainter::drawHeader (juce::Graphics& g) const
 {
     g.setColour (juce::Colours::black);
-    g.fillRect (0, 0, 575, 30);
+    g.fillRect (0, 0, geometry::windowWidth, geometry::headerHeight);
     g.setColour (accentColour.withAlpha (0.30f));
-    g.fillRect (0, 30, 575, 1);
+    g.fillRect (0, geometry::headerHeight, geometry::windowWidth, 1);
 
     drawMakerMark (g, { 10.0f, 6.0f, 18.0f, 18.0f }, headerText);
 
@@ -234,7 +243,7 @@ void ArtworkPainter::drawMakerMark (juce::Graphics& g, juce::Rectangle<float> ar
 //==============================================================================
 juce::Image ArtworkPainter::listener() const
 {
-    auto image = blank (64, 118);
+    auto image = blank (geometry::listenerBounds.getWidth(), geometry::listenerBounds.getHeight());
     juce::Graphics g (image);
 
     // Seen from behind, as the user sits: shoulders, neck, head, headphones.
@@ -275,7 +284,7 @@ juce::Image ArtworkPainter::listener() const
 
 juce::Image ArtworkPainter::gear() const
 {
-    auto image = blank (22, 22);
+    auto image = blank (geometry::gearSize, geometry::gearSize);
     juce::Graphics g (image);
 
     constexpr int teeth = 8;
@@ -330,9 +339,9 @@ void ArtworkPainter::drawSpeakerShape (juce::Graphics& g, juce::Colour body, juc
     g.fillEllipse (13.0f - 1.1f, 10.0f - 1.1f, 2.2f, 2.2f);
 }
 
-juce::Image ArtworkPainter::speaker (Layer layer, SpeakerState state) const
+juce::Image ArtworkPainter::speaker (SpeakerLayer layer, SpeakerState state) const
 {
-    auto image = blank (26, 38);
+    auto image = blank (geometry::speakerWidth, geometry::speakerHeight);
     juce::Graphics g (image);
     const auto colours = coloursFor (layerColour (layer), state);
     drawSpeakerShape (g, colours.body, colours.face, colours.glow, colours.opacity);
@@ -341,14 +350,14 @@ juce::Image ArtworkPainter::speaker (Layer layer, SpeakerState state) const
 
 juce::Image ArtworkPainter::mutedSpeaker() const
 {
-    return speaker (Layer::bottom, SpeakerState::muted);
+    return speaker (SpeakerLayer::bottom, SpeakerState::muted);
 }
 
 juce::Image ArtworkPainter::woofer (SpeakerState state) const
 {
-    auto image = blank (37, 40);
+    auto image = blank (geometry::wooferWidth, geometry::wooferHeight);
     juce::Graphics g (image);
-    const auto colours = coloursFor (Colour (0xffb8a68e), state);
+    const auto colours = coloursFor (layerColour (SpeakerLayer::lfe), state);
     const Point<float> centre { 18.5f, 20.0f };
 
     auto disc = [&] (float radius, Colour colour)
@@ -371,7 +380,7 @@ juce::Image ArtworkPainter::woofer (SpeakerState state) const
 
 juce::Image ArtworkPainter::ring() const
 {
-    auto image = blank (351, 61);
+    auto image = blank (geometry::ringWidth, geometry::ringHeight);
     juce::Graphics g (image);
     juce::Path ellipse;
     ellipse.addEllipse (1.5f, 1.5f, 348.0f, 58.0f);
@@ -386,7 +395,7 @@ juce::Image ArtworkPainter::ring() const
 //==============================================================================
 juce::Image ArtworkPainter::aboutCard() const
 {
-    auto image = blank (220, 280);
+    auto image = blank (geometry::aboutCard.getWidth(), geometry::aboutCard.getHeight());
     juce::Graphics g (image);
     const juce::Rectangle<float> card { 0.0f, 0.0f, 220.0f, 280.0f };
 
@@ -414,7 +423,7 @@ juce::Image ArtworkPainter::aboutCard() const
 
 juce::Image ArtworkPainter::faderThumb() const
 {
-    auto image = blank (13, 13);
+    auto image = blank (geometry::thumbPictureSize, geometry::thumbPictureSize);
     juce::Graphics g (image);
     g.setGradientFill ({ Colour (0xfff1f3f5), 5.0f, 3.5f, Colour (0xff8e959d), 6.5f, 12.5f, true });
     g.fillEllipse (0.5f, 0.5f, 12.0f, 12.0f);

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/SpeakerIcon.h"
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace orvalune
@@ -9,36 +11,17 @@ namespace orvalune
 class ArtworkPainter
 {
 public:
-    // Layers of the speaker display, in the order of the icon types.
-    enum class Layer
-    {
-        bottom,
-        earLevel,
-        upper,
-        top
-    };
-
-    enum class SpeakerState
-    {
-        active,
-        idle,
-        muted
-    };
-
     explicit ArtworkPainter (juce::Typeface::Ptr regularTypeface);
 
     juce::Image background() const;   // 575 x 400, opaque
     juce::Image listener() const;     // 64 x 118
     juce::Image gear() const;         // 22 x 22
-    juce::Image speaker (Layer layer, SpeakerState state) const; // 26 x 38
+    juce::Image speaker (SpeakerLayer layer, SpeakerState state) const; // 26 x 38, not lfe
     juce::Image mutedSpeaker() const; // 26 x 38, shared by every layer
     juce::Image woofer (SpeakerState state) const; // 37 x 40
     juce::Image ring() const;         // 351 x 61
     juce::Image aboutCard() const;    // 220 x 280
     juce::Image faderThumb() const;   // 13 x 13
-
-    // The accent of the whole window: the look-and-feel's highlight.
-    static constexpr juce::uint32 accent = 0xff64c3d6;
 
 private:
     juce::Font font (float height) const;

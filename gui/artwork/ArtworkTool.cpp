@@ -13,8 +13,8 @@
 namespace
 {
 using orvalune::ArtworkPainter;
-using Layer = ArtworkPainter::Layer;
-using State = ArtworkPainter::SpeakerState;
+using Layer = orvalune::SpeakerLayer;
+using State = orvalune::SpeakerState;
 
 struct Resource
 {

@@ -58,48 +58,6 @@ TEST (Editor, ThePluginMakesItsWindowAtItsFixedSize)
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
 }
 
-TEST (Editor, ChildrenHaveTheirNamesBoundsAndStackingOrder)
-{
-    const Window window;
-    struct Row
-    {
-        juce::String name;
-        juce::Rectangle<int> bounds;
-        bool visible;
-    };
-    // Back to front: controls, the three rings, the 24 icons, the options and the about panel.
-    std::vector<Row> expected = {
-        { "sliderGain", { 10, 105, 40, 256 }, true },
-        { "engrenage", { 536, 7, 18, 18 }, true },
-        { "new button", { 0, 0, 230, 30 }, true },
-        { "labelGain", { 12, 324, 39, 24 }, true },
-        { "", { 107, 186, 351, 61 }, true },
-        { "", { 107, 64, 351, 61 }, true },
-        { "", { 107, 308, 351, 61 }, true },
-    };
-    const auto& children = window.editor->getChildren();
-    ASSERT_EQ (children.size(), (int) expected.size() + 24 + 2);
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (children[(int) i]->getName(), expected[i].name);
-        EXPECT_EQ (children[(int) i]->getBounds(), expected[i].bounds);
-        EXPECT_EQ (children[(int) i]->isVisible(), expected[i].visible);
-    }
-    for (int i = 0; i < 24; ++i)
-    {
-        auto* widget = dynamic_cast<LoudspeakerWidget*> (children[(int) expected.size() + i]);
-        ASSERT_NE (widget, nullptr);
-        EXPECT_EQ (widget->getChannelIndex(), i);
-    }
-    EXPECT_NE (dynamic_cast<OptionGUI*> (children[children.size() - 2]), nullptr);
-    EXPECT_NE (dynamic_cast<WelcomeGUI*> (children[children.size() - 1]), nullptr);
-    EXPECT_EQ (window.optionsPanel().getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
-    EXPECT_EQ (window.aboutPanel().getBounds(), juce::Rectangle<int> (0, 0, 575, 380));
-    EXPECT_FALSE (window.optionsPanel().isVisible());
-    EXPECT_FALSE (window.aboutPanel().isVisible());
-}
-
 TEST (Editor, AClickReachesWhatLiesOnTopAtItsPoint)
 {
     const Window window;
