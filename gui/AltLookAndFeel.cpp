@@ -94,6 +94,12 @@ void AltLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, boo
     g.fillPath (arrows);
 }
 
+void AltLookAndFeel::drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging)
+{
+    if (isMouseOver || isMouseDragging)
+        LookAndFeel_V3::drawCornerResizer (g, width, height, isMouseOver, isMouseDragging);
+}
+
 juce::Font AltLookAndFeel::getComboBoxFont (juce::ComboBox&)
 {
     return juce::Font (14.0f, juce::Font::plain);

@@ -1,7 +1,7 @@
 #include "gui/AltLookAndFeel_transparentButton.h"
 
-#include "ArtworkData.h"
 #include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
 
 namespace geometry = orvalune::geometry;
 
@@ -14,7 +14,7 @@ juce::Font AltLookAndFeel_transparentButton::getLabelFont (juce::Label&)
 void AltLookAndFeel_transparentButton::drawRotarySlider (juce::Graphics& g, int, int, int, int height, float sliderPos,
                                                          float, float, juce::Slider&)
 {
-    const auto thumb = juce::ImageCache::getFromMemory (orvalune::artwork::faderThumb.data, orvalune::artwork::faderThumb.size);
+    const auto thumb = WindowPictures::faderThumb (WindowPictures::scaleOf (g));
     const int top = (int) ((1.0f - sliderPos) * (float) height);
     g.drawImage (thumb, geometry::thumbX, top, geometry::thumbSize, geometry::thumbSize, 0, 0, thumb.getWidth(), thumb.getHeight());
 }

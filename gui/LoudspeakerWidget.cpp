@@ -1,18 +1,10 @@
 #include "gui/LoudspeakerWidget.h"
 
-#include "ArtworkData.h"
+#include "gui/WindowPictures.h"
 #include "processor/OrvaluneAudioProcessor.h"
 
 using orvalune::SpeakerLayer;
 using orvalune::SpeakerState;
-
-namespace
-{
-juce::Image picture (const orvalune::artwork::Resource& resource)
-{
-    return juce::ImageCache::getFromMemory (resource.data, resource.size);
-}
-} // namespace
 
 LoudspeakerWidget::LoudspeakerWidget()
 {
@@ -22,40 +14,25 @@ LoudspeakerWidget::LoudspeakerWidget()
 
 void LoudspeakerWidget::setSpeakerType (SpeakerLayer layer)
 {
-    using namespace orvalune::artwork;
-    mutedImage = picture (speakerMuted);
-    switch (layer)
-    {
-        case SpeakerLayer::bottom:   activeImage = picture (speakerBottomActive); idleImage = picture (speakerBottomIdle); break;
-        case SpeakerLayer::earLevel: activeImage = picture (speakerEarLevelActive); idleImage = picture (speakerEarLevelIdle); break;
-        case SpeakerLayer::upper:    activeImage = picture (speakerUpperActive); idleImage = picture (speakerUpperIdle); break;
-        case SpeakerLayer::top:      activeImage = picture (speakerTopActive); idleImage = picture (speakerTopIdle); break;
-        case SpeakerLayer::lfe:
-            activeImage = picture (wooferActive);
-            idleImage = picture (wooferIdle);
-            mutedImage = picture (wooferMuted);
-            break;
-    }
+    speakerLayer = layer;
+    hasLayer = true;
     speakerState = SpeakerState::idle;
-    currentImage = idleImage;
     repaint();
 }
 
 void LoudspeakerWidget::setSpeakerState (SpeakerState state)
 {
     speakerState = state;
-    switch (state)
-    {
-        case SpeakerState::active: currentImage = activeImage; break;
-        case SpeakerState::idle:   currentImage = idleImage; break;
-        case SpeakerState::muted:  currentImage = mutedImage; break;
-    }
     repaint();
 }
 
+// Drawn into the icon's size, whatever the picture's.
 void LoudspeakerWidget::paint (juce::Graphics& g)
 {
-    g.drawImage (currentImage, 0, 0, getWidth(), getHeight(), 0, 0, currentImage.getWidth(), currentImage.getHeight());
+    if (! hasLayer)
+        return;
+    const auto picture = WindowPictures::speaker (speakerLayer, speakerState, WindowPictures::scaleOf (g));
+    g.drawImage (picture, 0, 0, getWidth(), getHeight(), 0, 0, picture.getWidth(), picture.getHeight());
 }
 
 // A plain click on the only soloed channel ends the solo; on any other channel it makes that

@@ -9,7 +9,7 @@ class OrvaluneAudioProcessor;
 // One loudspeaker of the current layout around the listener. Shows whether its channel carries
 // signal or is muted by another channel's solo; a click solos the channel (Shift adds to or
 // takes away from the solo set).
-class LoudspeakerWidget : public juce::Component
+class LoudspeakerWidget : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     LoudspeakerWidget();
@@ -27,11 +27,9 @@ public:
     orvalune::SpeakerState getSpeakerState() const noexcept { return speakerState; }
 
 private:
-    juce::Image currentImage;
-    juce::Image activeImage;
-    juce::Image idleImage;
-    juce::Image mutedImage;
     OrvaluneAudioProcessor* processor = nullptr;
+    orvalune::SpeakerLayer speakerLayer = orvalune::SpeakerLayer::earLevel;
+    bool hasLayer = false; // no picture until the first placement
     int channelIndex = -1;
     orvalune::SpeakerState speakerState = orvalune::SpeakerState::idle;
 

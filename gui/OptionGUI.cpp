@@ -2,6 +2,7 @@
 
 #include "gui/Palette.h"
 #include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
 #include "layouts/SpeakerLayout.h"
 
 using orvalune::BuiltinVariant;
@@ -138,9 +139,16 @@ OptionGUI::~OptionGUI()
     label_BassBoost.reset();
 }
 
-// Only the band that holds the lists is darkened; the room shows through everywhere else.
+// The band that holds the lists is darkened and the drop zone darkens itself. Beneath both lies
+// the bare room, so that neither the listener nor a speaker crosses their texts.
 void OptionGUI::paint (juce::Graphics& g)
 {
+    const auto room = WindowPictures::room (WindowPictures::scaleOf (g));
+    const auto area = getLocalBounds().withTrimmedTop (geometry::headerHeight);
+    const float pixels = (float) room.getWidth() / (float) geometry::windowWidth;
+    g.drawImage (room, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::roundToInt ((float) area.getX() * pixels),
+                 juce::roundToInt ((float) area.getY() * pixels), juce::roundToInt ((float) area.getWidth() * pixels),
+                 juce::roundToInt ((float) area.getHeight() * pixels));
     g.setColour (juce::Colour (palette::optionsBand));
     g.fillRect (geometry::optionsBand);
 }

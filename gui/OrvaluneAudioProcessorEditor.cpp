@@ -1,7 +1,10 @@
 #include "gui/OrvaluneAudioProcessorEditor.h"
 
-#include "ArtworkData.h"
+#include "gui/GearButton.h"
+#include "gui/Palette.h"
 #include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
+#include "layouts/SpeakerLayout.h"
 
 #include <cmath>
 
@@ -12,11 +15,6 @@ namespace geometry = orvalune::geometry;
 
 namespace
 {
-juce::Image picture (const orvalune::artwork::Resource& resource)
-{
-    return juce::ImageCache::getFromMemory (resource.data, resource.size);
-}
-
 // In the order of speakerEllipses.
 constexpr int ringCentreY[] = { geometry::earLevelRingY, geometry::upperRingY, geometry::bottomRingY };
 
@@ -24,6 +22,24 @@ constexpr int ringCentreY[] = { geometry::earLevelRingY, geometry::upperRingY, g
 int roundAway (float x)
 {
     return x >= 0.0f ? (int) std::floor (x + 0.5f) : (int) std::ceil (x - 0.5f);
+}
+
+// "6 · Rs · 135°": the channel's number, its name in the configuration's list name and its
+// direction; LFE channels have no direction.
+juce::String speakerName (int configuration, int channel, float azimuth, float elevation)
+{
+    const juce::String dot = juce::CharPointer_UTF8 (" \xc2\xb7 ");
+    const juce::String degree = juce::CharPointer_UTF8 ("\xc2\xb0");
+    juce::String text (channel + 1);
+    const auto label = orvalune::SpeakerLayout::get (configuration).channelLabel (channel);
+    if (! label.empty())
+        text << dot << juce::String (label);
+    if ((int) elevation == -15)
+        return text;
+    text << dot << (int) azimuth << degree;
+    if ((int) elevation != 0)
+        text << ", " << (elevation > 0 ? "up " : "down ") << std::abs ((int) elevation) << degree;
+    return text;
 }
 } // namespace
 
@@ -35,6 +51,8 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     sliderGain->setRange (geometry::faderMinDecibels, geometry::faderMaxDecibels, 1.0);
     sliderGain->setSliderStyle (juce::Slider::RotaryVerticalDrag);
     sliderGain->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 12);
+    // One pixel of pointer moves the thumb by one pixel.
+    sliderGain->setMouseDragSensitivity (geometry::faderTravel);
     sliderGain->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000));
     sliderGain->setColour (juce::Slider::thumbColourId, juce::Colour (0xffeeeeee));
     sliderGain->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x7ffdfdfd));
@@ -45,13 +63,10 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     sliderGain->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00b3b1ad));
     sliderGain->addListener (this);
 
-    engrenage = std::make_unique<juce::ImageButton> ("engrenage");
+    engrenage = std::make_unique<GearButton>();
     addAndMakeVisible (*engrenage);
     engrenage->setButtonText ("new button");
     engrenage->addListener (this);
-    const auto gear = picture (orvalune::artwork::gear);
-    const juce::Colour noOverlay (0x00000000);
-    engrenage->setImages (false, true, true, gear, 0.85f, noOverlay, gear, 1.0f, noOverlay, gear, 0.5f, noOverlay, 0.0f);
 
     logoButton = std::make_unique<juce::TextButton> ("new button");
     addAndMakeVisible (*logoButton);
@@ -70,11 +85,6 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     labelGain->setColour (juce::Label::textColourId, juce::Colour (0xff6f6f6f));
     labelGain->setColour (juce::TextEditor::textColourId, juce::Colours::black);
     labelGain->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
-
-    backgroundImage = picture (orvalune::artwork::background);
-    listenerImage = picture (orvalune::artwork::listener);
-
-    setSize (geometry::windowWidth, geometry::windowHeight);
 
     sliderGain->setTextValueSuffix ("dB");
     sliderGain->setDoubleClickReturnValue (true, 0.0);
@@ -98,10 +108,31 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
         widget.setChannelIndex (i);
     }
 
+    // The Standalone opens no audio device when it finds none: it says so, and where to choose.
+    noDeviceNote = std::make_unique<juce::Label> ("noDeviceNote", TRANS ("No audio device is open.\nChoose one under Options, Audio/MIDI Settings, at the top left."));
+    addChildComponent (*noDeviceNote);
+    noDeviceNote->setJustificationType (juce::Justification::centred);
+    noDeviceNote->setFont (juce::Font (13.0f, juce::Font::plain));
+    noDeviceNote->setColour (juce::Label::textColourId, juce::Colour (orvalune::palette::panelText));
+    noDeviceNote->setColour (juce::Label::backgroundColourId, juce::Colour (orvalune::palette::optionsBand));
+    noDeviceNote->setBounds (geometry::noticeBounds);
+    noDeviceNote->setVisible (orvaluneProcessor.isWaitingForAudioDevice());
+
     optionsPanel = std::make_unique<OptionGUI> (&orvaluneProcessor);
     addChildComponent (*optionsPanel);
     aboutPanel = std::make_unique<WelcomeGUI>();
     addChildComponent (*aboutPanel);
+
+    speakerNames = std::make_unique<juce::TooltipWindow> (this, 500);
+
+    // Read first: setting the limits sizes the window, which the processor then remembers.
+    const int percent = orvaluneProcessor.getWindowScale();
+    const auto& limits = OrvaluneAudioProcessor::windowScaleLimits;
+    setResizable (true, true);
+    setResizeLimits (geometry::windowWidth * limits.getStart() / 100, geometry::windowHeight * limits.getStart() / 100,
+                     geometry::windowWidth * limits.getEnd() / 100, geometry::windowHeight * limits.getEnd() / 100);
+    getConstrainer()->setFixedAspectRatio ((double) geometry::windowWidth / geometry::windowHeight);
+    setSize (geometry::windowWidth * percent / 100, geometry::windowHeight * percent / 100);
 
     orvaluneProcessor.consumeDisplayUpdate();
     refreshFromProcessor();
@@ -112,28 +143,51 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
 // The panels and controls go first, the look-and-feel they use after them (members, in reverse).
 OrvaluneAudioProcessorEditor::~OrvaluneAudioProcessorEditor()
 {
+    speakerNames.reset();
     optionsPanel.reset();
     aboutPanel.reset();
     sliderGain.reset();
     engrenage.reset();
     logoButton.reset();
     labelGain.reset();
+    noDeviceNote.reset();
+}
+
+float OrvaluneAudioProcessorEditor::getWindowScale() const noexcept
+{
+    return (float) getWidth() / (float) geometry::windowWidth;
 }
 
 void OrvaluneAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
+    const float scale = getWindowScale();
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+
+    const float shownAt = WindowPictures::scaleOf (g);
+    const auto background = WindowPictures::background (shownAt);
+    const auto listenerImage = WindowPictures::listener (shownAt);
     g.setColour (juce::Colours::black);
-    g.drawImage (backgroundImage, 0, 0, geometry::windowWidth, geometry::windowHeight, 0, 0, backgroundImage.getWidth(),
-                 backgroundImage.getHeight());
+    g.drawImage (background, 0, 0, geometry::windowWidth, geometry::windowHeight, 0, 0, background.getWidth(),
+                 background.getHeight());
     g.setColour (juce::Colours::black);
     const auto& listener = geometry::listenerBounds;
     g.drawImage (listenerImage, listener.getX(), listener.getY(), listener.getWidth(), listener.getHeight(), 0, 0,
                  listenerImage.getWidth(), listenerImage.getHeight());
 }
 
+// Children keep their bounds at 100 %; the scale reaches them as a transform. The corner
+// handle and the speakers' names keep their own size.
 void OrvaluneAudioProcessorEditor::resized()
 {
+    const float scale = getWindowScale();
+    const auto transform = scale != 1.0f ? juce::AffineTransform::scale (scale) : juce::AffineTransform();
+    for (auto* child : getChildren())
+        if (child != resizableCorner.get() && child != speakerNames.get())
+            child->setTransform (transform);
+    orvaluneProcessor.setWindowScale (juce::roundToInt (scale * 100.0f));
+
     sliderGain->setBounds (geometry::faderBounds);
     engrenage->setBounds (geometry::gearBounds);
     logoButton->setBounds (geometry::logoBounds);
@@ -160,6 +214,7 @@ void OrvaluneAudioProcessorEditor::timerCallback()
     if (orvaluneProcessor.consumeDisplayUpdate())
         refreshFromProcessor();
     updateSpeakerStates();
+    noDeviceNote->setVisible (orvaluneProcessor.isWaitingForAudioDevice());
 }
 
 void OrvaluneAudioProcessorEditor::updateSpeakerStates()
@@ -228,6 +283,7 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
             }
             default: break;
         }
+        widget.setTooltip (speakerName (s.inputConfigID, i, s.speakerAzimuth[(size_t) i], s.speakerElevation[(size_t) i]));
         widget.setVisible (true);
     }
 }

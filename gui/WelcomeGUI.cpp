@@ -1,8 +1,8 @@
 #include "gui/WelcomeGUI.h"
 
-#include "ArtworkData.h"
 #include "gui/Palette.h"
 #include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
 
 namespace geometry = orvalune::geometry;
 
@@ -32,8 +32,6 @@ WelcomeGUI::WelcomeGUI()
     linkButton->setButtonText (siteName);
     linkButton->setColour (juce::HyperlinkButton::textColourId, juce::Colour (0xffe10035));
 
-    aboutImage = juce::ImageCache::getFromMemory (orvalune::artwork::aboutCard.data, orvalune::artwork::aboutCard.size);
-
     setSize (geometry::windowWidth, geometry::aboutPanelHeight);
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
     linkButton->setFont (juce::Font (14.0f, juce::Font::plain), true, juce::Justification::horizontallyCentred);
@@ -46,11 +44,25 @@ WelcomeGUI::~WelcomeGUI()
     linkButton.reset();
 }
 
-// The card is drawn at 80 % so the window stays faintly visible through it.
+// The card is drawn at 80 % over the bare room, which shows faintly through it; the listener
+// and the speakers beneath stay hidden, so nothing crosses its texts.
 void WelcomeGUI::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colours::black.withAlpha (0.8f));
+    const float scale = WindowPictures::scaleOf (g);
     const auto& card = geometry::aboutCard;
+    const auto room = WindowPictures::room (scale);
+    const float pixels = (float) room.getWidth() / (float) geometry::windowWidth;
+    {
+        const juce::Graphics::ScopedSaveState cardOnly (g);
+        juce::Path outline;
+        outline.addRoundedRectangle (card.toFloat(), 12.0f);
+        g.reduceClipRegion (outline);
+        g.drawImage (room, card.getX(), card.getY(), card.getWidth(), card.getHeight(), juce::roundToInt ((float) card.getX() * pixels),
+                     juce::roundToInt ((float) card.getY() * pixels), juce::roundToInt ((float) card.getWidth() * pixels),
+                     juce::roundToInt ((float) card.getHeight() * pixels));
+    }
+    const auto aboutImage = WindowPictures::aboutCard (scale);
+    g.setColour (juce::Colours::black.withAlpha (0.8f));
     g.drawImage (aboutImage, card.getX(), card.getY(), card.getWidth(), card.getHeight(), 0, 0, aboutImage.getWidth(),
                  aboutImage.getHeight());
 }

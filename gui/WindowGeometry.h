@@ -24,6 +24,7 @@ inline const juce::Rectangle<int> gainCaption { 12, 324, 39, 24 };
 inline const juce::Rectangle<int> gearBounds { 536, 7, 18, 18 };
 inline const juce::Rectangle<int> logoBounds { 0, 0, 230, 30 };
 inline const juce::Rectangle<int> listenerBounds { 250, 200, 64, 118 };
+inline const juce::Rectangle<int> noticeBounds { 100, 33, 375, 30 }; // above the upper ring
 
 // The speaker display: three rings around the listener, the layers' icons on them.
 constexpr int ringCentreX = 282;

@@ -1,5 +1,7 @@
 #include "layouts/SpeakerLayout.h"
 
+#include <sstream>
+
 namespace orvalune
 {
 namespace
@@ -82,6 +84,20 @@ constexpr AutomaticChoice automaticChoices[] = {
     { 24, 25, 25, 25 },
 };
 } // namespace
+
+std::string SpeakerLayout::channelLabel (int channel) const
+{
+    const std::string text (name);
+    const auto dash = text.find (" - ");
+    if (dash == std::string::npos)
+        return {};
+    std::istringstream words (text.substr (dash + 3));
+    std::string word;
+    for (int i = 0; i <= channel && words >> word; ++i)
+        if (i == channel)
+            return word;
+    return {};
+}
 
 const SpeakerLayout& SpeakerLayout::get (int id) noexcept
 {

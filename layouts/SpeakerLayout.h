@@ -1,5 +1,7 @@
 #pragma once
 
+#include <string>
+
 namespace orvalune
 {
 // One input configuration: the channel order of a multichannel format, the direction of every
@@ -17,6 +19,10 @@ struct SpeakerLayout
     int lfeChannel2;
     float azimuth[maxChannels];
     float elevation[maxChannels];
+
+    // The name of a channel in the list name ("Ls" of "5.1 - L R C Lfe Ls Rs"); empty for the
+    // layouts named by their format alone (Mono, Stereo).
+    std::string channelLabel (int channel) const;
 
     // The layout of a configuration ID; an ID outside 0..29 gives Mono.
     static const SpeakerLayout& get (int id) noexcept;

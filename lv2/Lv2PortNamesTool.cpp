@@ -12,24 +12,11 @@
 #include <iostream>
 #include <sstream>
 #include <string>
-#include <vector>
 
 using orvalune::SpeakerLayout;
 
 namespace
 {
-// "L", "R", ... of a configuration name such as "7.1.6 - L R C Lfe ...".
-std::vector<std::string> speakersOf (const SpeakerLayout& layout)
-{
-    const std::string name (layout.name);
-    const auto dash = name.find (" - ");
-    std::istringstream words (dash == std::string::npos ? std::string() : name.substr (dash + 3));
-    std::vector<std::string> speakers;
-    for (std::string word; words >> word;)
-        speakers.push_back (word);
-    return speakers;
-}
-
 std::string nameLine (int port, const std::string& speaker)
 {
     return "lv2:name \"Audio In " + std::to_string (port) + (speaker.empty() ? "" : " (" + speaker + ")") + "\" ;";
@@ -62,13 +49,13 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto speakers = speakersOf (SpeakerLayout::get (SpeakerLayout::automaticId (ports, SpeakerLayout::Host::other)));
-    for (int port = 1; port <= ports && port <= (int) speakers.size(); ++port)
+    const auto& layout = SpeakerLayout::get (SpeakerLayout::automaticId (ports, SpeakerLayout::Host::other));
+    for (int port = 1; port <= ports && port <= layout.numChannels; ++port)
     {
         const auto numbered = nameLine (port, {});
         const auto at = text.find (numbered);
         if (at != std::string::npos)
-            text.replace (at, numbered.size(), nameLine (port, speakers[(size_t) port - 1]));
+            text.replace (at, numbered.size(), nameLine (port, layout.channelLabel (port - 1)));
     }
     std::ofstream out (argv[1], std::ios::binary | std::ios::trunc);
     out << text;

@@ -79,6 +79,7 @@ void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
     if (HostPolicy::choosesConfigurationWhenPrepared (host))
         settings.chooseIfUnset (HostPolicy::automaticConfiguration (host, getTotalNumInputChannels(),
                                                                    namedConfiguration.load (std::memory_order_relaxed)));
+    prepared.store (true, std::memory_order_relaxed);
 }
 
 void OrvaluneAudioProcessor::updateFilterBank()
@@ -229,6 +230,7 @@ void OrvaluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     fields.sofaPath = s.sofaPath;
     fields.hrirSource = static_cast<int> (s.hrirSource);
     fields.builtinVariant = static_cast<int> (s.builtinVariant);
+    fields.windowScale = getWindowScale();
     destData = StateCodec::write (fields);
 }
 
@@ -238,6 +240,8 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     if (! elements)
         return;
 
+    // A session saved before the window could grow, or at 100 %, holds no size.
+    setWindowScale (StateCodec::Fields().windowScale);
     for (const auto& element : *elements)
     {
         switch (element.tag)
@@ -265,6 +269,9 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
             case StateCodec::Tag::builtinVariant:
                 settings.setBuiltinVariant (static_cast<BuiltinVariant> (std::min (element.value, 1)));
                 updateFilterBank();
+                break;
+            case StateCodec::Tag::windowScale:
+                setWindowScale (element.value);
                 break;
         }
     }

@@ -23,6 +23,7 @@ constexpr TagName tagNames[] = {
     { StateCodec::Tag::sofaPath, "SofaPresetName" },
     { StateCodec::Tag::hrirSource, "idxHrirType" },
     { StateCodec::Tag::builtinVariant, "idxDefaultFilterType" },
+    { StateCodec::Tag::windowScale, "WindowScale" },
 };
 
 const char* nameOf (StateCodec::Tag tag)
@@ -86,7 +87,8 @@ std::optional<StateCodec::Element> decode (const juce::XmlElement& element)
             case StateCodec::Tag::lfeLowpass: decoded.value = StateCodec::truncatedToInt (text.getDoubleValue()); break;
             case StateCodec::Tag::sofaPath: decoded.path = text; break;
             case StateCodec::Tag::hrirSource:
-            case StateCodec::Tag::builtinVariant: decoded.value = StateCodec::integerPrefix (text); break;
+            case StateCodec::Tag::builtinVariant:
+            case StateCodec::Tag::windowScale: decoded.value = StateCodec::integerPrefix (text); break;
         }
         return decoded;
     }
@@ -104,6 +106,8 @@ juce::MemoryBlock StateCodec::write (const Fields& fields)
     add (Tag::sofaPath, fields.sofaPath);
     add (Tag::hrirSource, juce::String (fields.hrirSource));
     add (Tag::builtinVariant, juce::String (fields.builtinVariant));
+    if (fields.windowScale != Fields().windowScale)
+        add (Tag::windowScale, juce::String (fields.windowScale));
 
     // JUCE's binary XML wrapper, but with the text on one line and without a declaration.
     juce::MemoryBlock blob;

@@ -7,7 +7,8 @@
 
 namespace orvalune
 {
-// The saved-state format that sessions store: a one-line XML document of the six user settings,
+// The saved-state format that sessions store: a one-line XML document of the six user settings
+// and, when it is not 100 %, the window's size,
 // in JUCE's binary XML wrapper (magic, length, UTF-8 text, terminating zero). The tag names and
 // the way numbers are written and read back are the format and never change.
 class StateCodec
@@ -22,6 +23,7 @@ public:
         juce::String sofaPath;
         int hrirSource = 0;
         int builtinVariant = 0;
+        int windowScale = 100; // percent; written only when not 100
     };
 
     enum class Tag
@@ -31,7 +33,8 @@ public:
         lfeLowpass,
         sofaPath,
         hrirSource,
-        builtinVariant
+        builtinVariant,
+        windowScale
     };
 
     // One element of a restored state, its text already read the way its tag is read: the gain

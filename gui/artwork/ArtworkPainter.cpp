@@ -24,16 +24,11 @@ const float thumbLeft = (float) (geometry::faderBounds.getX() + geometry::thumbX
 constexpr float windowWidth = (float) geometry::windowWidth;
 constexpr float windowHeight = (float) geometry::windowHeight;
 constexpr float headerHeight = (float) geometry::headerHeight;
-const juce::Rectangle<int> room { 0, geometry::headerHeight, geometry::windowWidth, geometry::windowHeight - geometry::headerHeight };
+const juce::Rectangle<int> roomArea { 0, geometry::headerHeight, geometry::windowWidth, geometry::windowHeight - geometry::headerHeight };
 
 const Colour accentColour { palette::accent };
 const Colour headerText { 0xffc9d0d8 };
 const Colour scaleText { 0xff8d98a4 };
-
-juce::Image blank (int width, int height)
-{
-    return juce::Image (juce::Image::ARGB, width, height, true);
-}
 
 Point<float> towardsViewer (Point<float> corner)
 {
@@ -96,7 +91,10 @@ SpeakerColours coloursFor (Colour colour, SpeakerState state)
 }
 } // namespace
 
-ArtworkPainter::ArtworkPainter (juce::Typeface::Ptr regularTypeface) : typeface (std::move (regularTypeface)) {}
+ArtworkPainter::ArtworkPainter (juce::Typeface::Ptr regularTypeface, float scaleToDrawAt)
+    : typeface (std::move (regularTypeface)), scale (scaleToDrawAt)
+{
+}
 
 juce::Font ArtworkPainter::font (float height) const
 {
@@ -104,14 +102,31 @@ juce::Font ArtworkPainter::font (float height) const
 }
 
 //==============================================================================
+// The drawing code works in window pixels whatever the scale.
+juce::Image ArtworkPainter::picture (juce::Image::PixelFormat format, int width, int height,
+                                     const std::function<void (juce::Graphics&)>& draw) const
+{
+    juce::Image image (format, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+    juce::Graphics g (image);
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+    draw (g);
+    return image;
+}
+
 juce::Image ArtworkPainter::background() const
 {
-    juce::Image image (juce::Image::RGB, geometry::windowWidth, geometry::windowHeight, true);
-    juce::Graphics g (image);
-    drawRoom (g);
-    drawFaderScale (g);
-    drawHeader (g);
-    return image;
+    return picture (juce::Image::RGB, geometry::windowWidth, geometry::windowHeight, [this] (juce::Graphics& g)
+    {
+        drawRoom (g);
+        drawFaderScale (g);
+        drawHeader (g);
+    });
+}
+
+juce::Image ArtworkPainter::room() const
+{
+    return picture (juce::Image::RGB, geometry::windowWidth, geometry::windowHeight, [this] (juce::Graphics& g) { drawRoom (g); });
 }
 
 void ArtworkPainter::drawRoom (juce::Graphics& g) const
@@ -124,7 +139,7 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
     const auto bottomRight = backWall.getBottomRight();
 
     const juce::Graphics::ScopedSaveState roomOnly (g);
-    g.reduceClipRegion (room);
+    g.reduceClipRegion (roomArea);
 
     // Ceiling, walls and floor, each lit a little less towards the viewer.
     g.setGradientFill ({ Colour (0xff161b21), vanishingX, backWall.getY(), Colour (0xff0c0f12), vanishingX, headerHeight, false });
@@ -164,7 +179,7 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
 
     // A soft pool of light around the listener, in the accent's hue.
     g.setGradientFill ({ accentColour.withAlpha (0.10f), vanishingX, 216.0f, accentColour.withAlpha (0.0f), vanishingX + 260.0f, 216.0f, true });
-    g.fillRect (room);
+    g.fillRect (roomArea);
 }
 
 void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
@@ -243,75 +258,73 @@ void ArtworkPainter::drawMakerMark (juce::Graphics& g, juce::Rectangle<float> ar
 //==============================================================================
 juce::Image ArtworkPainter::listener() const
 {
-    auto image = blank (geometry::listenerBounds.getWidth(), geometry::listenerBounds.getHeight());
-    juce::Graphics g (image);
-
-    // Seen from behind, as the user sits: shoulders, neck, head, headphones.
-    juce::Path shoulders;
-    shoulders.startNewSubPath (1.0f, 118.0f);
-    shoulders.cubicTo (1.0f, 96.0f, 8.0f, 86.0f, 24.0f, 83.0f);
-    shoulders.lineTo (40.0f, 83.0f);
-    shoulders.cubicTo (56.0f, 86.0f, 63.0f, 96.0f, 63.0f, 118.0f);
-    shoulders.closeSubPath();
-    g.setGradientFill ({ Colour (0xff46515e), 32.0f, 83.0f, Colour (0xff262c34), 32.0f, 118.0f, false });
-    g.fillPath (shoulders);
-
-    g.setColour (Colour (0xff3a434e));
-    g.fillRoundedRectangle (26.0f, 66.0f, 12.0f, 20.0f, 4.0f);
-
-    const juce::Rectangle<float> head { 15.0f, 24.0f, 34.0f, 44.0f };
-    g.setGradientFill ({ Colour (0xff5d6875), 32.0f, 26.0f, Colour (0xff3b444f), 32.0f, 68.0f, false });
-    g.fillEllipse (head);
-
-    juce::Path band;
-    band.addCentredArc (32.0f, 46.0f, 20.0f, 23.0f, 0.0f, -juce::MathConstants<float>::halfPi * 0.92f,
-                        juce::MathConstants<float>::halfPi * 0.92f, true);
-    g.setColour (Colour (0xff1b2026));
-    g.strokePath (band, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (accentColour.withAlpha (0.85f));
-    g.strokePath (band, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    for (float x : { 7.0f, 48.0f })
+    return picture (juce::Image::ARGB, geometry::listenerBounds.getWidth(), geometry::listenerBounds.getHeight(), [&] (juce::Graphics& g)
     {
-        const juce::Rectangle<float> cup { x, 34.0f, 9.0f, 24.0f };
+        // Seen from behind, as the user sits: shoulders, neck, head, headphones.
+        juce::Path shoulders;
+        shoulders.startNewSubPath (1.0f, 118.0f);
+        shoulders.cubicTo (1.0f, 96.0f, 8.0f, 86.0f, 24.0f, 83.0f);
+        shoulders.lineTo (40.0f, 83.0f);
+        shoulders.cubicTo (56.0f, 86.0f, 63.0f, 96.0f, 63.0f, 118.0f);
+        shoulders.closeSubPath();
+        g.setGradientFill ({ Colour (0xff46515e), 32.0f, 83.0f, Colour (0xff262c34), 32.0f, 118.0f, false });
+        g.fillPath (shoulders);
+
+        g.setColour (Colour (0xff3a434e));
+        g.fillRoundedRectangle (26.0f, 66.0f, 12.0f, 20.0f, 4.0f);
+
+        const juce::Rectangle<float> head { 15.0f, 24.0f, 34.0f, 44.0f };
+        g.setGradientFill ({ Colour (0xff5d6875), 32.0f, 26.0f, Colour (0xff3b444f), 32.0f, 68.0f, false });
+        g.fillEllipse (head);
+
+        juce::Path band;
+        band.addCentredArc (32.0f, 46.0f, 20.0f, 23.0f, 0.0f, -juce::MathConstants<float>::halfPi * 0.92f,
+                            juce::MathConstants<float>::halfPi * 0.92f, true);
         g.setColour (Colour (0xff1b2026));
-        g.fillRoundedRectangle (cup, 4.0f);
-        g.setColour (accentColour);
-        g.drawRoundedRectangle (cup.reduced (0.75f), 3.5f, 1.5f);
-    }
-    return image;
+        g.strokePath (band, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (accentColour.withAlpha (0.85f));
+        g.strokePath (band, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        for (float x : { 7.0f, 48.0f })
+        {
+            const juce::Rectangle<float> cup { x, 34.0f, 9.0f, 24.0f };
+            g.setColour (Colour (0xff1b2026));
+            g.fillRoundedRectangle (cup, 4.0f);
+            g.setColour (accentColour);
+            g.drawRoundedRectangle (cup.reduced (0.75f), 3.5f, 1.5f);
+        }
+    });
 }
 
 juce::Image ArtworkPainter::gear() const
 {
-    auto image = blank (geometry::gearSize, geometry::gearSize);
-    juce::Graphics g (image);
-
-    constexpr int teeth = 8;
-    constexpr float outer = 10.2f, inner = 7.6f, hole = 3.2f;
-    const float step = juce::MathConstants<float>::twoPi / (float) teeth;
-    juce::Path wheel;
-    for (int tooth = 0; tooth < teeth; ++tooth)
+    return picture (juce::Image::ARGB, geometry::gearSize, geometry::gearSize, [&] (juce::Graphics& g)
     {
-        const float centre = (float) tooth * step;
-        const float corners[] = { centre - step * 0.30f, centre - step * 0.17f, centre + step * 0.17f, centre + step * 0.30f };
-        const float radii[] = { inner, outer, outer, inner };
-        for (int i = 0; i < 4; ++i)
+        constexpr int teeth = 8;
+        constexpr float outer = 10.2f, inner = 7.6f, hole = 3.2f;
+        const float step = juce::MathConstants<float>::twoPi / (float) teeth;
+        juce::Path wheel;
+        for (int tooth = 0; tooth < teeth; ++tooth)
         {
-            const Point<float> p { 11.0f + radii[i] * std::sin (corners[i]), 11.0f - radii[i] * std::cos (corners[i]) };
-            if (tooth == 0 && i == 0)
-                wheel.startNewSubPath (p);
-            else
-                wheel.lineTo (p);
+            const float centre = (float) tooth * step;
+            const float corners[] = { centre - step * 0.30f, centre - step * 0.17f, centre + step * 0.17f, centre + step * 0.30f };
+            const float radii[] = { inner, outer, outer, inner };
+            for (int i = 0; i < 4; ++i)
+            {
+                const Point<float> p { 11.0f + radii[i] * std::sin (corners[i]), 11.0f - radii[i] * std::cos (corners[i]) };
+                if (tooth == 0 && i == 0)
+                    wheel.startNewSubPath (p);
+                else
+                    wheel.lineTo (p);
+            }
         }
-    }
-    wheel.closeSubPath();
-    wheel.addEllipse (11.0f - hole, 11.0f - hole, hole * 2.0f, hole * 2.0f);
-    wheel.setUsingNonZeroWinding (false);
+        wheel.closeSubPath();
+        wheel.addEllipse (11.0f - hole, 11.0f - hole, hole * 2.0f, hole * 2.0f);
+        wheel.setUsingNonZeroWinding (false);
 
-    g.setColour (Colour (0xffd5dbe1));
-    g.fillPath (wheel);
-    return image;
+        g.setColour (Colour (0xffd5dbe1));
+        g.fillPath (wheel);
+    });
 }
 
 //==============================================================================
@@ -341,11 +354,11 @@ void ArtworkPainter::drawSpeakerShape (juce::Graphics& g, juce::Colour body, juc
 
 juce::Image ArtworkPainter::speaker (SpeakerLayer layer, SpeakerState state) const
 {
-    auto image = blank (geometry::speakerWidth, geometry::speakerHeight);
-    juce::Graphics g (image);
-    const auto colours = coloursFor (layerColour (layer), state);
-    drawSpeakerShape (g, colours.body, colours.face, colours.glow, colours.opacity);
-    return image;
+    return picture (juce::Image::ARGB, geometry::speakerWidth, geometry::speakerHeight, [&] (juce::Graphics& g)
+    {
+        const auto colours = coloursFor (layerColour (layer), state);
+        drawSpeakerShape (g, colours.body, colours.face, colours.glow, colours.opacity);
+    });
 }
 
 juce::Image ArtworkPainter::mutedSpeaker() const
@@ -355,82 +368,82 @@ juce::Image ArtworkPainter::mutedSpeaker() const
 
 juce::Image ArtworkPainter::woofer (SpeakerState state) const
 {
-    auto image = blank (geometry::wooferWidth, geometry::wooferHeight);
-    juce::Graphics g (image);
-    const auto colours = coloursFor (layerColour (SpeakerLayer::lfe), state);
-    const Point<float> centre { 18.5f, 20.0f };
-
-    auto disc = [&] (float radius, Colour colour)
+    return picture (juce::Image::ARGB, geometry::wooferWidth, geometry::wooferHeight, [&] (juce::Graphics& g)
     {
-        g.setColour (colour.withMultipliedAlpha (colours.opacity));
-        g.fillEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
-    };
+        const auto colours = coloursFor (layerColour (SpeakerLayer::lfe), state);
+        const Point<float> centre { 18.5f, 20.0f };
 
-    if (! colours.glow.isTransparent())
-    {
-        g.setColour (colours.glow);
-        g.drawEllipse (centre.x - 17.0f, centre.y - 17.0f, 34.0f, 34.0f, 1.5f);
-    }
-    disc (15.5f, colours.body);
-    disc (12.5f, colours.face);
-    disc (9.0f, colours.body.darker (0.5f));
-    disc (4.0f, colours.body.brighter (0.3f));
-    return image;
+        auto disc = [&] (float radius, Colour colour)
+        {
+            g.setColour (colour.withMultipliedAlpha (colours.opacity));
+            g.fillEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
+        };
+
+        if (! colours.glow.isTransparent())
+        {
+            g.setColour (colours.glow);
+            g.drawEllipse (centre.x - 17.0f, centre.y - 17.0f, 34.0f, 34.0f, 1.5f);
+        }
+        disc (15.5f, colours.body);
+        disc (12.5f, colours.face);
+        disc (9.0f, colours.body.darker (0.5f));
+        disc (4.0f, colours.body.brighter (0.3f));
+    });
 }
 
 juce::Image ArtworkPainter::ring() const
 {
-    auto image = blank (geometry::ringWidth, geometry::ringHeight);
-    juce::Graphics g (image);
-    juce::Path ellipse;
-    ellipse.addEllipse (1.5f, 1.5f, 348.0f, 58.0f);
-    juce::Path dashed;
-    const float dashes[] = { 7.0f, 6.0f };
-    juce::PathStrokeType (1.3f).createDashedStroke (dashed, ellipse, dashes, 2);
-    g.setColour (juce::Colours::white.withAlpha (0.55f));
-    g.fillPath (dashed);
-    return image;
+    return picture (juce::Image::ARGB, geometry::ringWidth, geometry::ringHeight, [&] (juce::Graphics& g)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (1.5f, 1.5f, 348.0f, 58.0f);
+        juce::Path dashed;
+        const float dashes[] = { 7.0f, 6.0f };
+        juce::PathStrokeType (1.3f).createDashedStroke (dashed, ellipse, dashes, 2);
+        g.setColour (juce::Colours::white.withAlpha (0.55f));
+        g.fillPath (dashed);
+    });
 }
 
 //==============================================================================
 juce::Image ArtworkPainter::aboutCard() const
 {
-    auto image = blank (geometry::aboutCard.getWidth(), geometry::aboutCard.getHeight());
-    juce::Graphics g (image);
-    const juce::Rectangle<float> card { 0.0f, 0.0f, 220.0f, 280.0f };
+    return picture (juce::Image::ARGB, geometry::aboutCard.getWidth(), geometry::aboutCard.getHeight(), [&] (juce::Graphics& g)
+    {
+        const juce::Rectangle<float> card { 0.0f, 0.0f, 220.0f, 280.0f };
 
-    g.setGradientFill ({ Colour (0xffb3202f), 0.0f, 0.0f, Colour (0xff6d0f1c), 0.0f, 280.0f, false });
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.14f));
-    g.drawRoundedRectangle (card.reduced (0.5f), 11.5f, 1.0f);
+        g.setGradientFill ({ Colour (0xffb3202f), 0.0f, 0.0f, Colour (0xff6d0f1c), 0.0f, 280.0f, false });
+        g.fillRoundedRectangle (card, 12.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.14f));
+        g.drawRoundedRectangle (card.reduced (0.5f), 11.5f, 1.0f);
 
-    drawMakerMark (g, { 94.0f, 10.0f, 32.0f, 32.0f }, juce::Colours::white);
+        drawMakerMark (g, { 94.0f, 10.0f, 32.0f, 32.0f }, juce::Colours::white);
 
-    // Three rings like the speaker display's, between the title and the link.
-    g.setColour (juce::Colours::white.withAlpha (0.16f));
-    for (float y : { 128.0f, 164.0f, 200.0f })
-        g.drawEllipse (34.0f, y - 11.0f, 152.0f, 22.0f, 1.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.75f));
-    g.setFont (font (12.0f));
-    g.drawText ("Loudspeaker mixes on headphones", juce::Rectangle<float> (10.0f, 214.0f, 200.0f, 16.0f),
-                juce::Justification::centred, false);
+        // Three rings like the speaker display's, between the title and the link.
+        g.setColour (juce::Colours::white.withAlpha (0.16f));
+        for (float y : { 128.0f, 164.0f, 200.0f })
+            g.drawEllipse (34.0f, y - 11.0f, 152.0f, 22.0f, 1.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.75f));
+        g.setFont (font (12.0f));
+        g.drawText ("Loudspeaker mixes on headphones", juce::Rectangle<float> (10.0f, 214.0f, 200.0f, 16.0f),
+                    juce::Justification::centred, false);
 
-    // A light field under the link, whose text is red.
-    g.setColour (Colour (0xfff7f1ec));
-    g.fillRoundedRectangle ({ 22.0f, 237.0f, 176.0f, 26.0f }, 6.0f);
-    return image;
+        // A light field under the link, whose text is red.
+        g.setColour (Colour (0xfff7f1ec));
+        g.fillRoundedRectangle ({ 22.0f, 237.0f, 176.0f, 26.0f }, 6.0f);
+    });
 }
 
 juce::Image ArtworkPainter::faderThumb() const
 {
-    auto image = blank (geometry::thumbPictureSize, geometry::thumbPictureSize);
-    juce::Graphics g (image);
-    g.setGradientFill ({ Colour (0xfff1f3f5), 5.0f, 3.5f, Colour (0xff8e959d), 6.5f, 12.5f, true });
-    g.fillEllipse (0.5f, 0.5f, 12.0f, 12.0f);
-    g.setColour (Colour (0xff1d2126));
-    g.drawEllipse (0.5f, 0.5f, 12.0f, 12.0f, 1.0f);
-    g.setColour (accentColour);
-    g.fillRect (juce::Rectangle<float> (3.5f, 6.0f, 6.0f, 1.0f));
-    return image;
+    return picture (juce::Image::ARGB, geometry::thumbPictureSize, geometry::thumbPictureSize, [&] (juce::Graphics& g)
+    {
+        g.setGradientFill ({ Colour (0xfff1f3f5), 5.0f, 3.5f, Colour (0xff8e959d), 6.5f, 12.5f, true });
+        g.fillEllipse (0.5f, 0.5f, 12.0f, 12.0f);
+        g.setColour (Colour (0xff1d2126));
+        g.drawEllipse (0.5f, 0.5f, 12.0f, 12.0f, 1.0f);
+        g.setColour (accentColour);
+        g.fillRect (juce::Rectangle<float> (3.5f, 6.0f, 6.0f, 1.0f));
+    });
 }
 } // namespace orvalune

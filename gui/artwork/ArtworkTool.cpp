@@ -48,6 +48,7 @@ std::vector<Resource> drawAll (const ArtworkPainter& painter)
     };
 
     add ("background", painter.background(), true);
+    add ("room", painter.room(), true);
     add ("listener", painter.listener());
     add ("gear", painter.gear());
     add ("ring", painter.ring());

@@ -1,3 +1,4 @@
+#include "gui/WindowPictures.h"
 #include "support/EditorScenes.h"
 #include "support/ExpectedLayouts.h"
 #include "support/OptionsPanelHarness.h"
@@ -56,7 +57,9 @@ std::vector<bool> enabledItemsOf (juce::ComboBox& list)
 }
 } // namespace
 
-TEST (OptionsPanel, PaintsOnlyTheDarkBandAndItsChildren)
+// Under the header strip the panel hides the room's contents: it paints the bare room, darkened
+// in the band of the lists; the drop zone darkens its own part.
+TEST (OptionsPanel, PaintsTheBareRoomDarkenedUnderTheListsAndLeavesTheHeaderClear)
 {
     const OptionsPanel p;
     juce::Image picture (juce::Image::ARGB, 575, 400, true);
@@ -64,10 +67,18 @@ TEST (OptionsPanel, PaintsOnlyTheDarkBandAndItsChildren)
         juce::Graphics g (picture);
         p.panel->paint (g);
     }
-    EXPECT_EQ (picture.getPixelAt (10, 10).getAlpha(), 0);    // the header strip
-    EXPECT_EQ (picture.getPixelAt (10, 30).getARGB(), 0xba000000u);
-    EXPECT_EQ (picture.getPixelAt (570, 137).getARGB(), 0xba000000u);
-    EXPECT_EQ (picture.getPixelAt (10, 138).getAlpha(), 0);   // where the drop zone draws itself
+    const auto room = WindowPictures::room (1.0f);
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
+               && std::abs (a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
+    };
+    EXPECT_EQ (picture.getPixelAt (10, 10).getAlpha(), 0); // the header strip
+    for (auto point : { juce::Point<int> (10, 30), juce::Point<int> (570, 137), juce::Point<int> (282, 100) })
+        EXPECT_TRUE (near (picture.getPixelAt (point.x, point.y), room.getPixelAt (point.x, point.y).overlaidWith (juce::Colour (0xba000000))))
+            << point.toString();
+    for (auto point : { juce::Point<int> (10, 138), juce::Point<int> (282, 260) })
+        EXPECT_TRUE (near (picture.getPixelAt (point.x, point.y), room.getPixelAt (point.x, point.y))) << point.toString();
 }
 
 TEST (OptionsPanel, InputListHasTheThirtyConfigurationsInGroups)

@@ -189,3 +189,27 @@ TEST (SpeakerDisplay, SoloSurvivesClosingAndReopeningTheWindow)
         if (auto* widget = dynamic_cast<LoudspeakerWidget*> (child); widget != nullptr && widget->isVisible())
             EXPECT_EQ (widget->getSpeakerState(), widget->getChannelIndex() == 3 ? idle : muted);
 }
+
+TEST (SpeakerDisplay, HoveringAnIconNamesItsChannel)
+{
+    struct Row
+    {
+        int layout, channel;
+        const char* name;
+    };
+    const Row rows[] = {
+        { surround71, 5, "6 \xc2\xb7 Rs \xc2\xb7 135\xc2\xb0" },
+        { surround71, 0, "1 \xc2\xb7 L \xc2\xb7 -30\xc2\xb0" },
+        { surround51, 3, "4 \xc2\xb7 Lfe" },
+        { height512, 6, "7 \xc2\xb7 Tl \xc2\xb7 -30\xc2\xb0, up 45\xc2\xb0" },
+        { twentyTwo, 21, "22 \xc2\xb7 Bc \xc2\xb7 0\xc2\xb0, down 25\xc2\xb0" },
+        { stereo, 1, "2 \xc2\xb7 30\xc2\xb0" }, // named by its format alone
+    };
+    const Display display;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        display.show (row.layout);
+        EXPECT_EQ (display.icon (row.channel).getTooltip(), juce::String (juce::CharPointer_UTF8 (row.name)));
+    }
+}

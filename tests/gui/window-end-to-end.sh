@@ -129,4 +129,76 @@ click 545 16 # the gear
 band "$work/band-restored.png"
 [ "$(differing_pixels "$work/band-chosen.png" "$work/band-restored.png")" -lt 20 ] \
     || fail "the second start does not show the saved choices"
+
+# The window's frame: its border on each side and its title bar, measured at 100 %.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(((WIDTH - 575) / 2))
+frame_height=$((HEIGHT - 400))
+left=$((X + border))
+top=$((Y + HEIGHT - border - 400))
+click 200 120 # hides the options panel
+
+# The fader follows the hand: a drag from the scale's 0 dB mark to its -20 dB mark sets -20 dB.
+# The thumb runs down x 29 of the editor; the marks lie at y 161 (0 dB) and y 264 (-20 dB).
+xdotool mousemove "$((left + 29))" "$((top + 161))" mousedown 1
+for y in $(seq 166 6 262) 264; do xdotool mousemove "$((left + 29))" "$((top + y))"; sleep 0.02; done
+xdotool mouseup 1
+sleep 0.5
+
+# The window grows with its proportions kept, and every click still lands on its control. Sizes
+# are asked of the window manager; the editor takes them.
+resize_to() { # percent
+    xdotool windowsize "$window" "$((575 * $1 / 100 + 2 * border))" "$((400 * $1 / 100 + frame_height))"
+    sleep 1
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    scale_percent=$(((WIDTH - 2 * border) * 100 / 575))
+    left=$((X + border))
+    top=$((Y + HEIGHT - border - (WIDTH - 2 * border) * 400 / 575))
+}
+at() { echo $(($1 * scale_percent / 100)); }
+click_scaled() { xdotool mousemove "$((left + $(at "$1")))" "$((top + $(at "$2")))" click 1; sleep 0.7; }
+editor_shot() { import -window root "$work/screen.png"; convert "$work/screen.png" -crop "$((575 * scale_percent / 100))x$((400 * scale_percent / 100))+$left+$top" +repage "$1"; }
+edges() { convert "$1" -colorspace gray -edge 1 -format "%[fx:mean*1000]" info:; }
+
+scale_percent=100
+editor_shot "$work/editor-100.png"
+for percent in 150 200; do
+    resize_to "$percent"
+    [ "$scale_percent" -ge $((percent - 2)) ] && [ "$scale_percent" -le $((percent + 2)) ] \
+        || fail "the window did not take $percent % (it is at $scale_percent %)"
+    before="$(brightness "$(at 440)" "$(at 250)")"
+    click_scaled 545 16 # the gear
+    [ "$(brightness "$(at 440)" "$(at 250)")" -lt "$before" ] || fail "at $percent % the gear did not show the options panel"
+    click_scaled 200 120
+    [ "$(brightness "$(at 440)" "$(at 250)")" -eq "$before" ] || fail "at $percent % a click on the options panel did not hide it"
+    click_scaled 100 15 # the header logo
+    read -r r g b <<<"$(pixel "$(at 200)" "$(at 200)")"
+    [ "$r" -gt $((g + 60)) ] || fail "at $percent % the logo did not show the about card"
+    click_scaled 5 5
+done
+# At 200 % the pictures are drawn for it: sharper edges than the 100 % window enlarged.
+editor_shot "$work/editor-200.png"
+convert "$work/editor-100.png" -resize 200% "$work/enlarged-100.png"
+sharp="$(edges "$work/editor-200.png")"
+enlarged="$(edges "$work/enlarged-100.png")"
+python3 -c "import sys; sys.exit(0 if $sharp > 1.3 * $enlarged else 1)" \
+    || fail "the window at 200 % looks enlarged (edges $sharp against $enlarged)"
+
+# The Standalone keeps the fader's -20 dB and the window's size.
+xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 14))" click 1
+for _ in $(seq 50); do kill -0 "$app_pid" 2>/dev/null || break; sleep 0.1; done
+app_pid=""
+state="$(python3 - "$work/.config/Orvalune.settings" <<'PYTHON'
+import re, sys
+value = re.search(r'name="filterState" val="([^"]*)"', open(sys.argv[1]).read()).group(1)
+size, encoded = value.split(".", 1)
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(alphabet.index(c) << (6 * i) for i, c in enumerate(encoded))
+print(bits.to_bytes((6 * len(encoded) + 7) // 8, "little")[:int(size)].decode("utf-8", "replace").replace("\0", ""))
+PYTHON
+)"
+gain="$(sed -E 's/.*<Gain>([^<]*)<.*/\1/' <<<"$state")"
+python3 -c "import sys; sys.exit(0 if abs($gain * 100 - 90 + 20) <= 1 else 1)" \
+    || fail "a drag from the 0 dB mark to the -20 dB mark set $gain, not -20 dB"
+grep -q "<WindowScale>200</WindowScale>" <<<"$state" || fail "the window's size was not saved: $state"
 echo "window end-to-end: passed"
