@@ -55,7 +55,8 @@ juce::String LayoutNames::listUpTo (int numChannels)
 
 juce::String LayoutNames::formatOf (int id)
 {
-    return juce::String (SpeakerLayout::get (id).name).upToFirstOccurrenceOf (" - ", false, false).toLowerCase();
+    const auto format = SpeakerLayout::get (id).format();
+    return juce::String (format.data(), format.size()).toLowerCase();
 }
 
 int LayoutNames::resolveFormat (const juce::String& format)
@@ -66,7 +67,7 @@ int LayoutNames::resolveFormat (const juce::String& format)
         if (formatOf (id) != format)
             continue;
 
-        const int automatic = SpeakerLayout::automaticId (SpeakerLayout::get (id).numChannels, SpeakerLayout::Host::other);
+        const int automatic = SpeakerLayout::automaticId (SpeakerLayout::get (id).numChannels, Host::other);
         if (formatOf (automatic) == format)
             return automatic;
         if (first < 0)

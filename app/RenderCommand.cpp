@@ -97,7 +97,7 @@ Outcome RenderCommand::chooseLayout()
         layoutId = *options.layoutId;
     else
     {
-        layoutId = SpeakerLayout::automaticId (channels, SpeakerLayout::Host::other);
+        layoutId = SpeakerLayout::automaticId (channels, Host::other);
         // The automatic choice falls back on Mono for counts without a configuration; a render
         // of channel 1 alone is never what the user wants.
         if (layoutId == 0 && channels != 1)

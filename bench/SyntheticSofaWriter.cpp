@@ -7,7 +7,7 @@
 // The file carries the attributes and variables of a standard SOFA 1.0 file, so that other
 // SOFA readers accept it too. netCDF writes it directly: a CDL text of this size is too slow.
 
-#include "dsp/VirtualSpeakerGrid.h"
+#include "grid/VirtualSpeakerGrid.h"
 
 #include <netcdf.h>
 

@@ -4,13 +4,17 @@
 get_property(_orvalune_all_juce_modules GLOBAL PROPERTY _juce_module_names)
 
 # JUCE's own sources are compiled without warnings, here and in the plug-in's copy, so that a
-# warning in the build output is always one of the project's.
-foreach(module IN LISTS _orvalune_all_juce_modules)
-    get_target_property(sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
-    if(sources)
-        set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS -w)
-    endif()
-endforeach()
+# warning in the build output is always one of the project's. Source properties belong to a
+# directory, so the plug-in's directory calls this too.
+function(orvalune_compile_juce_quietly)
+    foreach(module IN LISTS _orvalune_all_juce_modules)
+        get_target_property(sources juce::${module} INTERFACE_JUCE_MODULE_SOURCES)
+        if(sources)
+            set_source_files_properties(${sources} PROPERTIES COMPILE_OPTIONS -w)
+        endif()
+    endforeach()
+endfunction()
+orvalune_compile_juce_quietly()
 
 set(ORVALUNE_JUCE_DEFINITIONS
     JUCE_GLOBAL_MODULE_SETTINGS_INCLUDED=1

@@ -3,7 +3,7 @@
 #include "dsp/Fft.h"
 #include "dsp/FilterSetExchange.h"
 #include "dsp/Partitioning.h"
-#include "dsp/VirtualSpeakerGrid.h"
+#include "grid/VirtualSpeakerGrid.h"
 
 #include <array>
 #include <memory>

@@ -1,6 +1,6 @@
 #include "dsp/FilterSet.h"
 
-#include "dsp/VirtualSpeakerGrid.h"
+#include "grid/VirtualSpeakerGrid.h"
 
 #include <algorithm>
 

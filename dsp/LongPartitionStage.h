@@ -2,7 +2,7 @@
 
 #include "dsp/Fft.h"
 #include "dsp/Partitioning.h"
-#include "dsp/VirtualSpeakerGrid.h"
+#include "grid/VirtualSpeakerGrid.h"
 
 #include <array>
 #include <cstddef>

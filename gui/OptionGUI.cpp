@@ -17,9 +17,6 @@ namespace
 constexpr int allEdges = juce::Button::ConnectedOnLeft | juce::Button::ConnectedOnRight
                          | juce::Button::ConnectedOnTop | juce::Button::ConnectedOnBottom;
 
-// Item IDs after which the input list groups its configurations.
-constexpr int inputGroupEnds[] = { 1, 2, 4, 8, 12, 17, 18, 20, 21, 23, 25, 27 };
-
 constexpr int builtinItem = 1;
 constexpr int sofaItem = 2;
 
@@ -97,15 +94,11 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
     processor = processorToEdit;
 
-    const auto* groupEnd = std::begin (inputGroupEnds);
     for (int id = 0; id < SpeakerLayout::count; ++id)
     {
         comboBox_InputConfig->addItem (TRANS (SpeakerLayout::get (id).name), id + 1);
-        if (groupEnd != std::end (inputGroupEnds) && *groupEnd == id + 1)
-        {
+        if (SpeakerLayout::formatChangesAfter (id))
             comboBox_InputConfig->addSeparator();
-            ++groupEnd;
-        }
     }
     refreshInputConfigList();
 

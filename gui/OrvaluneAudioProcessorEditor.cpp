@@ -31,9 +31,9 @@ juce::String speakerName (int configuration, int channel, float azimuth, float e
     const juce::String dot = juce::CharPointer_UTF8 (" \xc2\xb7 ");
     const juce::String degree = juce::CharPointer_UTF8 ("\xc2\xb0");
     juce::String text (channel + 1);
-    const auto label = orvalune::SpeakerLayout::get (configuration).channelLabel (channel);
+    const auto label = orvalune::SpeakerLayout::get (configuration).speakerLabel (channel);
     if (! label.empty())
-        text << dot << juce::String (label);
+        text << dot << juce::String (std::string (label));
     if ((int) elevation == -15)
         return text;
     text << dot << (int) azimuth << degree;

@@ -1,17 +1,16 @@
 #pragma once
 
-#include "dsp/Partitioning.h"
-#include "dsp/VirtualSpeakerGrid.h"
+#include "grid/VirtualSpeakerGrid.h"
 #include "hrir/HrirSource.h"
 
 namespace orvalune
 {
 // The built-in responses: five sample-rate buckets times two variants, each an HRIR table
-// laid out [ear][direction][tap] with one partition of taps per row (taps past a response's
-// length are zero).
+// laid out [ear][direction][tap] with tapsPerRow taps per row (taps past a response's length
+// are zero). The convolution takes a row as one partition; it checks the two lengths agree.
 namespace builtin
 {
-constexpr int tapsPerRow = partition::length;
+constexpr int tapsPerRow = 512;
 constexpr int tableSize = ear::count * grid::numDirections * tapsPerRow; // 75776 floats
 constexpr int numRateBuckets = 5;
 constexpr int numVariants = 2;

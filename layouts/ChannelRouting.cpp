@@ -1,6 +1,5 @@
 #include "layouts/ChannelRouting.h"
 
-#include <cstring>
 #include <vector>
 
 namespace orvalune
@@ -21,7 +20,7 @@ constexpr T Bfl = T::bottomFrontLeft, Bfc = T::bottomFrontCentre, Bfr = T::botto
 // order. Surrounds at 120 degrees are JUCE's plain surrounds; the pairs at 135 and 90 of the
 // 7.x and wider formats are its rear and side surrounds. The height pair of the .2 formats is
 // the top side pair, as both JUCE and VST3 name it.
-constexpr int speakerlessConfiguration = 27; // 22.2 gives an unmatched type its direction
+constexpr int speakerlessConfiguration = SpeakerLayout::surround222; // gives an unmatched type its direction
 const T channelTypes[SpeakerLayout::count][SpeakerLayout::maxChannels] = {
     { C },
     { L, R },
@@ -67,31 +66,18 @@ const std::vector<NamedFormat>& namedFormats()
 {
     using S = juce::AudioChannelSet;
     static const std::vector<NamedFormat> formats {
-        { S::mono(), 0 },
-        { S::stereo(), 1 },
-        { S::quadraphonic(), 2 },
-        { S::create5point1(), 4 },
-        { S::create7point1(), 8 },
-        { S::create5point1point2(), 17 },
-        { S::create7point1point2(), 18 },
-        { S::create5point1point4(), 20 },
-        { S::create7point1point4(), 21 },
-        { S::create7point1point6(), 25 },
+        { S::mono(), SpeakerLayout::mono },
+        { S::stereo(), SpeakerLayout::stereo },
+        { S::quadraphonic(), SpeakerLayout::quad },
+        { S::create5point1(), SpeakerLayout::surround51 },
+        { S::create7point1(), SpeakerLayout::surround71 },
+        { S::create5point1point2(), SpeakerLayout::surround512 },
+        { S::create7point1point2(), SpeakerLayout::surround712 },
+        { S::create5point1point4(), SpeakerLayout::surround514 },
+        { S::create7point1point4(), SpeakerLayout::surround714 },
+        { S::create7point1point6(), SpeakerLayout::surround716 },
     };
     return formats;
-}
-
-// The format part of a configuration's name: "7.1.4" of "7.1.4 - L R ...", or the whole name.
-bool sameFormat (int a, int b) noexcept
-{
-    const char* nameA = SpeakerLayout::get (a).name;
-    const char* nameB = SpeakerLayout::get (b).name;
-    const auto formatLength = [] (const char* name)
-    {
-        const char* dash = std::strstr (name, " - ");
-        return dash != nullptr ? (size_t) (dash - name) : std::strlen (name);
-    };
-    return formatLength (nameA) == formatLength (nameB) && std::strncmp (nameA, nameB, formatLength (nameA)) == 0;
 }
 
 int indexOf (const T* types, int count, T type) noexcept
@@ -136,7 +122,7 @@ void ChannelRouting::route (const BusChannels& bus, int configurationId) noexcep
     numConfigurationSpeakers = numSpeakers = layout.numChannels;
     source.fill (-1);
 
-    if (bus.namedConfiguration >= 0 && sameFormat (bus.namedConfiguration, configurationId))
+    if (bus.namedConfiguration >= 0 && SpeakerLayout::get (bus.namedConfiguration).format() == layout.format())
     {
         const int busChannels = std::min (bus.numChannels, SpeakerLayout::maxChannels);
         for (int s = 0; s < numSpeakers; ++s)

@@ -1,7 +1,5 @@
 #include "layouts/SpeakerLayout.h"
 
-#include <sstream>
-
 namespace orvalune
 {
 namespace
@@ -73,35 +71,53 @@ struct AutomaticChoice
     int other;
 };
 
+using L = SpeakerLayout;
 constexpr AutomaticChoice automaticChoices[] = {
-    { 2, 1, 1, 1 },
-    { 4, 2, 2, 2 },
-    { 6, 5, 7, 4 },
-    { 8, 9, 11, 8 },
-    { 10, 19, 18, 18 },
-    { 12, 21, 21, 21 },
-    { 14, 25, 25, 25 },
-    { 24, 25, 25, 25 },
+    { 2, L::stereo, L::stereo, L::stereo },
+    { 4, L::quad, L::quad, L::quad },
+    { 6, L::surround51LCR, L::surround51LRLsRs, L::surround51 },
+    { 8, L::surround71LCR, L::surround71LRLsRs, L::surround71 },
+    { 10, L::surround712LCR, L::surround712, L::surround712 },
+    { 12, L::surround714, L::surround714, L::surround714 },
+    { 14, L::surround716, L::surround716, L::surround716 },
+    { 24, L::surround716, L::surround716, L::surround716 },
 };
+
+constexpr std::string_view channelListMark = " - ";
 } // namespace
 
-std::string SpeakerLayout::channelLabel (int channel) const
+static_assert (SpeakerLayout::surround222LLcC + 1 == SpeakerLayout::count, "one ID per configuration");
+
+std::string_view SpeakerLayout::format() const noexcept
 {
-    const std::string text (name);
-    const auto dash = text.find (" - ");
-    if (dash == std::string::npos)
+    const std::string_view whole (name);
+    return whole.substr (0, whole.find (channelListMark));
+}
+
+std::string_view SpeakerLayout::speakerLabel (int channel) const noexcept
+{
+    const std::string_view whole (name);
+    const auto mark = whole.find (channelListMark);
+    if (mark == std::string_view::npos || channel < 0)
         return {};
-    std::istringstream words (text.substr (dash + 3));
-    std::string word;
-    for (int i = 0; i <= channel && words >> word; ++i)
-        if (i == channel)
-            return word;
-    return {};
+
+    std::string_view rest = whole.substr (mark + channelListMark.size());
+    for (int c = 0; c < channel && ! rest.empty(); ++c)
+    {
+        const auto space = rest.find (' ');
+        rest = space == std::string_view::npos ? std::string_view() : rest.substr (space + 1);
+    }
+    return rest.substr (0, rest.find (' '));
 }
 
 const SpeakerLayout& SpeakerLayout::get (int id) noexcept
 {
     return layouts[id >= 0 && id < count ? id : 0];
+}
+
+bool SpeakerLayout::formatChangesAfter (int id) noexcept
+{
+    return id >= 0 && id + 1 < count && get (id).format() != get (id + 1).format();
 }
 
 int SpeakerLayout::automaticId (int numInputChannels, Host host) noexcept

@@ -16,19 +16,7 @@ constexpr std::array<std::pair<int, int>, 16> channelConfigurations { {
 } };
 
 // Its 24 speakers make the widest bus.
-constexpr int widestConfiguration = 27;
-
-SpeakerLayout::Host layoutHostFor (Host host)
-{
-    switch (host)
-    {
-        case Host::proTools: return SpeakerLayout::Host::proTools;
-        case Host::logic: return SpeakerLayout::Host::logic;
-        case Host::steinberg:
-        case Host::other: break;
-    }
-    return SpeakerLayout::Host::other;
-}
+constexpr int widestConfiguration = SpeakerLayout::surround222;
 } // namespace
 
 Host HostPolicy::detect()
@@ -87,6 +75,6 @@ int HostPolicy::automaticConfiguration (Host host, int numInputChannels, int nam
 {
     if (namedConfiguration >= 0)
         return namedConfiguration;
-    return SpeakerLayout::automaticId (numInputChannels, layoutHostFor (host));
+    return SpeakerLayout::automaticId (numInputChannels, host);
 }
 } // namespace orvalune

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "layouts/ChannelRouting.h"
+#include "layouts/SpeakerLayout.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -8,15 +9,6 @@
 
 namespace orvalune
 {
-// Hosts whose channel orders or set-up calls the processor treats differently.
-enum class Host
-{
-    proTools,
-    logic,
-    steinberg, // Cubase and Nuendo, including Cubase's bridge process
-    other
-};
-
 // What the processor offers hosts and how it adapts to the one it runs in: its buses, the
 // channel configurations it accepts, and when and how it picks an input configuration.
 class HostPolicy

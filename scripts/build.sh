@@ -1,11 +1,13 @@
 #!/usr/bin/env bash
 # Configures and builds one tree:
-#   scripts/build.sh BUILD_DIR [CMake arguments...] [-- TARGET...]
+#   scripts/build.sh PRESET|BUILD_DIR [CMake arguments...] [-- TARGET...]
+# PRESET is a preset of CMakePresets.json (release, tsan, fuzz), whose tree and options it
+# uses; any other first argument is a build directory configured as a release build.
 # Without targets everything the configuration enables is built.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-build_dir=$1
+tree=$1
 shift
 cmake_arguments=()
 while [ $# -gt 0 ] && [ "$1" != "--" ]; do
@@ -18,5 +20,10 @@ for target in "$@"; do
     targets+=(--target "$target")
 done
 
-cmake -S . -B "$build_dir" -DCMAKE_BUILD_TYPE=Release "${cmake_arguments[@]}" >/dev/null
-cmake --build "$build_dir" --parallel "$(nproc)" "${targets[@]}"
+if cmake --list-presets=build | grep -qF "\"$tree\""; then
+    cmake --preset "$tree" "${cmake_arguments[@]}" >/dev/null
+    cmake --build --preset "$tree" --parallel "$(nproc)" "${targets[@]}"
+else
+    cmake -S . -B "$tree" -DCMAKE_BUILD_TYPE=Release "${cmake_arguments[@]}" >/dev/null
+    cmake --build "$tree" --parallel "$(nproc)" "${targets[@]}"
+fi

@@ -5,5 +5,5 @@ set -euo pipefail
 cd "$(dirname "$0")/.."
 
 scripts/install-deps.sh
-scripts/build.sh build -DORVALUNE_SANITIZER= -- orvalune
+scripts/build.sh release -- orvalune
 build/orvalune demo "${1:-demo-binaural.wav}"

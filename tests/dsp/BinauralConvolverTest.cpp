@@ -928,6 +928,25 @@ TEST (BinauralConvolver, RetiredLongFiltersAreReleasedOnRequest)
     expectOutputMatches (driver, directConvolution (feeds, builtinResponses (builtin::tableFor (MeasuredFixture::sampleRate, BuiltinVariant::mirrorExact)), length));
 }
 
+// A set published while an earlier one still waits replaces it, and the one it replaces is freed
+// at once: a long measured set would otherwise stay held while the short one plays.
+TEST (BinauralConvolver, ASetReplacedBeforeTheTakeoverIsFreed)
+{
+    const size_t builtinBytes = FilterSet (1).getSizeInBytes();
+    BinauralConvolver engine;
+    FilterBankUpdater updater (engine.getFilterSets());
+    updater.setMeasuredSet (MeasuredFixture::set());
+    const size_t startingBytes = engine.getFilterSets().getHeldBytes();
+
+    updater.update ({ HrirSource::sofa, BuiltinVariant::mirrorExact, MeasuredFixture::sampleRate });
+    ASSERT_GT (engine.getFilterSets().getHeldBytes(), startingBytes + builtinBytes);
+    updater.update ({ HrirSource::builtin, BuiltinVariant::mirrorExact, MeasuredFixture::sampleRate });
+    EXPECT_EQ (engine.getFilterSets().getHeldBytes(), startingBytes + builtinBytes);
+
+    takeOverOnSilence (engine);
+    EXPECT_EQ (engine.getActivePartitionCount(), 1);
+}
+
 TEST (BinauralConvolver, BuildsOnAnotherThreadWhileAudioRuns)
 {
     constexpr int blockSize = 256;

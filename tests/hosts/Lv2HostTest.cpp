@@ -129,7 +129,7 @@ TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
     EXPECT_EQ (d.audioOutputs, lv2Outputs);
     // The inputs are named after the speakers of the configuration an instance starts with;
     // their symbols, which sessions keep connections by, are JUCE's.
-    const auto& speakers = orvalune::SpeakerLayout::get (orvalune::SpeakerLayout::automaticId (lv2Inputs, orvalune::SpeakerLayout::Host::other));
+    const auto& speakers = orvalune::SpeakerLayout::get (orvalune::SpeakerLayout::automaticId (lv2Inputs, orvalune::Host::other));
     const auto speakerNames = juce::StringArray::fromTokens (juce::String (speakers.name).fromFirstOccurrenceOf (" - ", false, false), " ", {});
     ASSERT_EQ (speakerNames.size(), speakers.numChannels);
     ASSERT_EQ (d.audioInputNames.size(), (size_t) lv2Inputs);

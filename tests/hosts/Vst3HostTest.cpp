@@ -493,25 +493,35 @@ public:
     }
 
     // Runs `input` through in blocks, with `outputs` output buffers on each of `numBuses` output
-    // buses (every input bus carries `input`), and returns the outputs, bus after bus.
-    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int outputs, int blockLength, int numBuses = 1)
+    // buses (every input bus carries a copy of `input`), and returns the outputs, bus after bus.
+    // The outputs start out holding what an earlier block left there, as hosts leave them; in
+    // place, each output bus shares its input bus's buffers (`outputs` as many as the input's).
+    juce::AudioBuffer<float> render (const juce::AudioBuffer<float>& input, int outputs, int blockLength, int numBuses = 1,
+                                     bool inPlace = false)
     {
-        auto in = input;
+        const int inputs = input.getNumChannels();
+        juce::AudioBuffer<float> in (inputs * numBuses, input.getNumSamples());
         juce::AudioBuffer<float> out (outputs * numBuses, input.getNumSamples());
-        out.clear();
-        std::vector<float*> inPointers ((size_t) in.getNumChannels()), outPointers ((size_t) out.getNumChannels());
+        for (int c = 0; c < out.getNumChannels(); ++c)
+            juce::FloatVectorOperations::fill (out.getWritePointer (c), 0.5f, out.getNumSamples());
+        auto& inBuffers = inPlace ? out : in;
+        for (int bus = 0; bus < numBuses; ++bus)
+            for (int c = 0; c < inputs; ++c)
+                inBuffers.copyFrom (bus * inputs + c, 0, input, c, 0, input.getNumSamples());
+
+        std::vector<float*> inPointers ((size_t) inBuffers.getNumChannels()), outPointers ((size_t) out.getNumChannels());
         std::vector<Steinberg::Vst::AudioBusBuffers> inBuses ((size_t) numBuses), outBuses ((size_t) numBuses);
         for (int start = 0; start < input.getNumSamples(); start += blockLength)
         {
             const int n = std::min (blockLength, input.getNumSamples() - start);
-            for (int c = 0; c < in.getNumChannels(); ++c)
-                inPointers[(size_t) c] = in.getWritePointer (c, start);
+            for (int c = 0; c < inBuffers.getNumChannels(); ++c)
+                inPointers[(size_t) c] = inBuffers.getWritePointer (c, start);
             for (int c = 0; c < out.getNumChannels(); ++c)
                 outPointers[(size_t) c] = out.getWritePointer (c, start);
             for (int bus = 0; bus < numBuses; ++bus)
             {
-                inBuses[(size_t) bus].numChannels = in.getNumChannels();
-                inBuses[(size_t) bus].channelBuffers32 = inPointers.data();
+                inBuses[(size_t) bus].numChannels = inputs;
+                inBuses[(size_t) bus].channelBuffers32 = inPointers.data() + bus * inputs;
                 outBuses[(size_t) bus].numChannels = outputs;
                 outBuses[(size_t) bus].channelBuffers32 = outPointers.data() + bus * outputs;
             }
@@ -623,6 +633,7 @@ struct ArrangementCase
     const char* name;
     Steinberg::Vst::SpeakerArrangement arrangement;
     int configuration; // whose channel order is the arrangement's
+    bool chosen;       // by the user, in a restored session; else the automatic choice
 };
 
 void PrintTo (const ArrangementCase& c, std::ostream* os) { *os << c.name; }
@@ -633,19 +644,32 @@ class Vst3Arrangement : public ::testing::TestWithParam<ArrangementCase>
 
 // Host channel n of these arrangements is speaker n of the configuration, so the plug-in must
 // render as the processor does with the configuration and the channels in the host's order;
-// the ears come out on the host's first two outputs, as many outputs as inputs.
+// the ears come out on the host's first two outputs, as many outputs as inputs. A configuration
+// chosen of another format than a named arrangement's takes the host's channels in the host's
+// order too, not by their types.
 TEST_P (Vst3Arrangement, RendersEachHostChannelAtItsSpeaker)
 {
     const auto& c = GetParam();
     const int channels = Steinberg::Vst::SpeakerArr::getChannelCount (c.arrangement);
     auto plugin = loadPlugin();
     ASSERT_NE (plugin, nullptr);
+    if (c.chosen)
+    {
+        const auto session = hostedStateWith (stateWithConfiguration (c.configuration));
+        plugin->setStateInformation (session.getData(), (int) session.getSize());
+    }
     InterfaceHost host (*plugin);
     ASSERT_TRUE (host.valid());
     ASSERT_EQ (host.arrange (c.arrangement, c.arrangement), Steinberg::kResultTrue);
     host.start (512);
 
-    const auto input = impulses (channels, 8000);
+    // A configuration restored before playback fades its channels in over the first block, which
+    // the processor used directly, choosing automatically first, does not: the impulses come after it.
+    const auto pulses = impulses (channels, 8000);
+    juce::AudioBuffer<float> input (channels, 512 + pulses.getNumSamples());
+    input.clear();
+    for (int ch = 0; ch < channels; ++ch)
+        input.copyFrom (ch, 512, pulses, ch, 0, pulses.getNumSamples());
     const auto hosted = host.render (input, channels, 512);
     auto direct = makeDirect ({ channels, channels, 48000.0, 512, stateWithConfiguration (c.configuration), {} });
     ASSERT_NE (direct, nullptr);
@@ -659,6 +683,7 @@ struct ExcessBuffersCase
     const char* name;
     int channelsPerBus;
     int numBuses;
+    bool inPlace;
 };
 
 void PrintTo (const ExcessBuffersCase& c, std::ostream* os) { *os << c.name; }
@@ -670,7 +695,7 @@ class Vst3ExcessBuffers : public ::testing::TestWithParam<ExcessBuffersCase>
 // Ardour 7 on a stereo track with strict I/O arranges stereo, which the plug-in accepts, and
 // then passes buffers for more channels than that. The stereo pair must be rendered as
 // arranged; what the host put on further channels or buses is not heard, and their outputs
-// are silent.
+// are silent, whatever they held before and also when they are the input buffers.
 TEST_P (Vst3ExcessBuffers, AStereoArrangementRendersTheStereoPair)
 {
     const auto& c = GetParam();
@@ -685,7 +710,7 @@ TEST_P (Vst3ExcessBuffers, AStereoArrangementRendersTheStereoPair)
     auto input = noise (c.channelsPerBus, stereo.getNumSamples(), 23u, 0.25f);
     for (int ch = 0; ch < 2; ++ch)
         input.copyFrom (ch, 0, stereo, ch, 0, stereo.getNumSamples());
-    const auto hosted = host.render (input, c.channelsPerBus, 512, c.numBuses);
+    const auto hosted = host.render (input, c.channelsPerBus, 512, c.numBuses, c.inPlace);
 
     auto direct = makeDirect ({ 2, 2, 48000.0, 512, {}, {} });
     ASSERT_NE (direct, nullptr);
@@ -695,10 +720,12 @@ TEST_P (Vst3ExcessBuffers, AStereoArrangementRendersTheStereoPair)
 }
 
 INSTANTIATE_TEST_SUITE_P (Hosts, Vst3ExcessBuffers,
-                          ::testing::Values (ExcessBuffersCase { "TheStartingBusesChannels", 24, 1 },
-                                             ExcessBuffersCase { "OneChannelMore", 3, 1 },
-                                             ExcessBuffersCase { "ASecondBus", 2, 2 },
-                                             ExcessBuffersCase { "MoreChannelsAndBuses", 8, 3 }),
+                          ::testing::Values (ExcessBuffersCase { "TheStartingBusesChannels", 24, 1, false },
+                                             ExcessBuffersCase { "OneChannelMore", 3, 1, false },
+                                             ExcessBuffersCase { "ASecondBus", 2, 2, false },
+                                             ExcessBuffersCase { "MoreChannelsAndBuses", 8, 3, false },
+                                             ExcessBuffersCase { "OneChannelMoreInPlace", 3, 1, true },
+                                             ExcessBuffersCase { "MoreChannelsAndBusesInPlace", 8, 3, true }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 // JUCE's discrete sets as the wrapper turns them into speaker bits: M, then bits 28 and up.
@@ -709,15 +736,17 @@ Steinberg::Vst::SpeakerArrangement juceDiscreteBits (int n)
 
 INSTANTIATE_TEST_SUITE_P (
     Arrangements, Vst3Arrangement,
-    ::testing::Values (ArrangementCase { "Surround51", Steinberg::Vst::SpeakerArr::k51, 4 },
-                       ArrangementCase { "Surround71", Steinberg::Vst::SpeakerArr::k71Music, 8 },
-                       ArrangementCase { "Surround712", Steinberg::Vst::SpeakerArr::k71_2, 18 },
-                       ArrangementCase { "Surround514", Steinberg::Vst::SpeakerArr::k51_4, 20 },
-                       ArrangementCase { "Surround714", Steinberg::Vst::SpeakerArr::k71_4, 21 },
-                       ArrangementCase { "LowestTenBits", lowestBits (10), 18 },
-                       ArrangementCase { "JuceDiscrete12", juceDiscreteBits (12), 21 },
-                       ArrangementCase { "JuceDiscrete14", juceDiscreteBits (14), 25 },
-                       ArrangementCase { "JuceDiscrete24", juceDiscreteBits (24), 25 }),
+    ::testing::Values (ArrangementCase { "Surround51", Steinberg::Vst::SpeakerArr::k51, 4, false },
+                       ArrangementCase { "Surround71", Steinberg::Vst::SpeakerArr::k71Music, 8, false },
+                       ArrangementCase { "Surround712", Steinberg::Vst::SpeakerArr::k71_2, 18, false },
+                       ArrangementCase { "Surround514", Steinberg::Vst::SpeakerArr::k51_4, 20, false },
+                       ArrangementCase { "Surround714", Steinberg::Vst::SpeakerArr::k71_4, 21, false },
+                       ArrangementCase { "Surround71WithAnEightPointZero", Steinberg::Vst::SpeakerArr::k71Music, 12, true },
+                       ArrangementCase { "Surround714WithAFivePointOnePointSix", Steinberg::Vst::SpeakerArr::k71_4, 23, true },
+                       ArrangementCase { "LowestTenBits", lowestBits (10), 18, false },
+                       ArrangementCase { "JuceDiscrete12", juceDiscreteBits (12), 21, false },
+                       ArrangementCase { "JuceDiscrete14", juceDiscreteBits (14), 25, false },
+                       ArrangementCase { "JuceDiscrete24", juceDiscreteBits (24), 25, false }),
     [] (const auto& info) { return std::string (info.param.name); });
 
 struct NamedLayoutCase

@@ -10,8 +10,9 @@ using orvalune::test::expectedLayouts;
 using orvalune::test::parseDirections;
 
 // Every configuration against its definition, written out independently of the code's table:
-// name, channel count, LFE channels and the direction of every channel. Entries past the
-// channel count must have elevation 0, since a configuration change copies all of them.
+// name, format, speaker labels, channel count and LFE channels (the processor's direction test
+// renders every channel at its direction). Entries past the channel count must have elevation
+// 0, since a configuration change copies all of them.
 TEST (SpeakerLayoutTable, EveryConfigurationMatchesItsDefinition)
 {
     ASSERT_EQ ((int) expectedLayouts().size(), SpeakerLayout::count);
@@ -26,14 +27,16 @@ TEST (SpeakerLayoutTable, EveryConfigurationMatchesItsDefinition)
         EXPECT_EQ (layout.lfeChannel1, lfe.size() > 0 ? lfe[0] : SpeakerLayout::noLfe);
         EXPECT_EQ (layout.lfeChannel2, lfe.size() > 1 ? lfe[1] : SpeakerLayout::noLfe);
 
+        // Mono and Stereo name no channels; the labels of their definitions are not in the name.
+        const std::string name (expected.name);
+        const auto mark = name.find (" - ");
+        EXPECT_EQ (layout.format(), name.substr (0, mark));
         const auto channels = parseDirections (expected.directions);
         ASSERT_EQ ((int) channels.size(), expected.numChannels) << "the expected row itself";
         for (int c = 0; c < expected.numChannels; ++c)
-        {
-            const auto& channel = channels[(size_t) c];
-            EXPECT_EQ (layout.azimuth[c], (float) channel.azimuth) << "channel " << c << " " << channel.label;
-            EXPECT_EQ (layout.elevation[c], (float) channel.elevation) << "channel " << c << " " << channel.label;
-        }
+            EXPECT_EQ (layout.speakerLabel (c), mark == std::string::npos ? "" : channels[(size_t) c].label) << c;
+        EXPECT_EQ (layout.speakerLabel (expected.numChannels), "");
+
         for (int c = expected.numChannels; c < SpeakerLayout::maxChannels; ++c)
             EXPECT_EQ (layout.elevation[c], 0.0f) << "channel " << c;
     }
@@ -47,7 +50,7 @@ TEST (SpeakerLayoutTable, OutOfRangeIdsGiveMono)
 
 TEST (SpeakerLayoutTable, AutomaticChoiceCoversEveryChannelCount)
 {
-    using Host = SpeakerLayout::Host;
+    using orvalune::Host;
     for (int channels = 0; channels <= 30; ++channels)
     {
         const int other = SpeakerLayout::automaticId (channels, Host::other);

@@ -508,7 +508,8 @@ TEST (ProcessorLfe, LowPassesTheLfeChannelBeforePanning)
     EXPECT_EQ (filtering->getSettings().lfeLowpass, LfeLowpassMode::on);
 }
 
-// NaN or infinity in one block must not leave the filter states, glides or delay lines broken.
+// NaN or infinity in one block must not leave the filter states, glides or delay lines broken;
+// sent to the gain parameter, it leaves the gain as it was.
 TEST (ProcessorRobustness, ANonFiniteBlockComesOutSilentAndTheNextOnesAreFinite)
 {
     for (float bad : { std::numeric_limits<float>::quiet_NaN(), std::numeric_limits<float>::infinity(),
@@ -530,9 +531,9 @@ TEST (ProcessorRobustness, ANonFiniteBlockComesOutSilentAndTheNextOnesAreFinite)
             for (int i = 0; i < 8192; ++i)
                 ASSERT_TRUE (std::isfinite (after.getSample (c, i))) << bad;
         EXPECT_GT (after.getMagnitude (0, 4096, 4096), 0.01f);
-    }
 
-    auto processor = makeProcessor (2);
-    processor->getGainParameter().setValueNotifyingHost (std::numeric_limits<float>::quiet_NaN());
-    EXPECT_FLOAT_EQ (processor->getGainParameter().getValue(), 0.9f);
+        auto stereo = makeProcessor (2);
+        stereo->getGainParameter().setValueNotifyingHost (bad);
+        EXPECT_FLOAT_EQ (stereo->getGainParameter().getValue(), 0.9f) << bad;
+    }
 }

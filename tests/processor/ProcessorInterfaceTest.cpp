@@ -1,8 +1,10 @@
 #include "support/ProcessorHarness.h"
+#include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
 #include <chrono>
+#include <filesystem>
 #include <functional>
 #include <thread>
 
@@ -45,6 +47,21 @@ bool settled (const OrvaluneAudioProcessor& processor, MeasuredSetState::Status 
 {
     const auto s = processor.getSettings();
     return s.measuredSet.status == status && s.measuredSet.path == path;
+}
+
+// Whether this process holds `file` open. Only a load opens SOFA files here, so while it does, a
+// load of that file is running.
+bool isOpenHere (const juce::File& file)
+{
+    const auto wanted = std::filesystem::canonical (file.getFullPathName().toStdString());
+    std::error_code error;
+    for (const auto& descriptor : std::filesystem::directory_iterator ("/proc/self/fd", error))
+    {
+        std::error_code unreadable;
+        if (std::filesystem::read_symlink (descriptor.path(), unreadable) == wanted)
+            return true;
+    }
+    return false;
 }
 
 struct SessionChangeCase
@@ -183,6 +200,32 @@ TEST (ProcessorLoad, OfSeveralLoadsTheLastOneWins)
         EXPECT_TRUE (settled (*processor, status, last)) << last;
         EXPECT_EQ (processor->getSofaPath(), last);
     }
+}
+
+// A file asked for while another one is being read is loaded once that read ends; else the drop
+// zone would show it loading for good while the earlier filters play on. The first load is
+// caught while it holds its file open; a run that misses it tries again.
+TEST (ProcessorLoad, ARequestMadeWhileALoadRunsIsLoadedAfterIt)
+{
+    const ScratchDirectory scratch;
+    const auto second = scratch.file ("second.sofa");
+    ASSERT_TRUE (juce::File (ku100SofaPath()).copyFileTo (second));
+
+    bool caughtRunning = false;
+    for (int attempt = 0; attempt < 20 && ! caughtRunning; ++attempt)
+    {
+        auto processor = makeProcessor (6);
+        processor->loadSofaFileInBackground (ku100SofaPath());
+        const auto giveUp = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+        while (! isOpenHere (ku100SofaPath()) && ! settled (*processor, MeasuredSetState::Status::loaded, ku100SofaPath())
+               && std::chrono::steady_clock::now() < giveUp)
+            std::this_thread::yield();
+        caughtRunning = isOpenHere (ku100SofaPath());
+        processor->loadSofaFileInBackground (second.getFullPathName());
+        ASSERT_TRUE (eventually ([&] { return settled (*processor, MeasuredSetState::Status::loaded, second.getFullPathName()); }))
+            << "attempt " << attempt << (caughtRunning ? ", asked for while the first load ran" : "");
+    }
+    EXPECT_TRUE (caughtRunning);
 }
 
 TEST (ProcessorLoad, DestroyingTheProcessorWhileALoadRunsIsSafe)

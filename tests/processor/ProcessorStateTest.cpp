@@ -166,7 +166,11 @@ INSTANTIATE_TEST_SUITE_P (
                        NumberCase { "inputConfigID", "inf", 2147483647 }, NumberCase { "lfeFilterType", "3", 3 },
                        NumberCase { "idxHrirType", "  -2xyz", -2 }, NumberCase { "idxHrirType", "99999999999", 2147483647 },
                        NumberCase { "idxDefaultFilterType", "7", 1 }, NumberCase { "idxDefaultFilterType", "-3", -3 },
-                       NumberCase { "idxDefaultFilterType", "+0", 0 }, NumberCase { "idxDefaultFilterType", "x1", 0 }));
+                       NumberCase { "idxDefaultFilterType", "+0", 0 }, NumberCase { "idxDefaultFilterType", "x1", 0 },
+                       NumberCase { "inputConfigID", "+1", 1 }, NumberCase { "inputConfigID", "+21", 21 },
+                       NumberCase { "lfeFilterType", "+1", 1 }, NumberCase { "lfeFilterType", "+2", 2 },
+                       NumberCase { "idxHrirType", "+1", 1 }, NumberCase { "idxHrirType", "+2", 2 },
+                       NumberCase { "idxDefaultFilterType", "+1", 1 }, NumberCase { "idxDefaultFilterType", "+7", 1 }));
 
 TEST (ProcessorState, AnOutOfRangeConfigurationRendersMonoAndIsSavedBack)
 {

@@ -1,8 +1,8 @@
 #pragma once
 
 #include "gui/OrvaluneAudioProcessorEditor.h"
-#include "gui/OrvalunePlugin.h"
 #include "gui/WelcomeGUI.h"
+#include "plugin/OrvalunePlugin.h"
 
 #include <memory>
 

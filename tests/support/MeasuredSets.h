@@ -1,6 +1,6 @@
 #pragma once
 
-#include "dsp/VirtualSpeakerGrid.h"
+#include "grid/VirtualSpeakerGrid.h"
 #include "hrir/HrirSet.h"
 
 #include <array>

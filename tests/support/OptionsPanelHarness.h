@@ -1,7 +1,7 @@
 #pragma once
 
 #include "gui/OptionGUI.h"
-#include "gui/OrvalunePlugin.h"
+#include "plugin/OrvalunePlugin.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>

@@ -1,4 +1,4 @@
-#include "gui/OrvalunePlugin.h"
+#include "plugin/OrvalunePlugin.h"
 
 #include "gui/OrvaluneAudioProcessorEditor.h"
 

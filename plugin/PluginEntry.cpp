@@ -1,4 +1,4 @@
-#include "gui/OrvalunePlugin.h"
+#include "plugin/OrvalunePlugin.h"
 
 // The plug-in formats' entry point; compiled into the plug-in only.
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()

@@ -1,6 +1,6 @@
-#include "processor/Vst3GuardedFactory.h"
+#include "plugin/Vst3GuardedFactory.h"
 
-#include "processor/Vst3GuardedComponent.h"
+#include "plugin/Vst3GuardedComponent.h"
 
 using namespace Steinberg;
 

@@ -49,13 +49,13 @@ int main (int argc, char** argv)
         return 1;
     }
 
-    const auto& layout = SpeakerLayout::get (SpeakerLayout::automaticId (ports, SpeakerLayout::Host::other));
+    const auto& layout = SpeakerLayout::get (SpeakerLayout::automaticId (ports, orvalune::Host::other));
     for (int port = 1; port <= ports && port <= layout.numChannels; ++port)
     {
         const auto numbered = nameLine (port, {});
         const auto at = text.find (numbered);
         if (at != std::string::npos)
-            text.replace (at, numbered.size(), nameLine (port, layout.channelLabel (port - 1)));
+            text.replace (at, numbered.size(), nameLine (port, std::string (layout.speakerLabel (port - 1))));
     }
     std::ofstream out (argv[1], std::ios::binary | std::ios::trunc);
     out << text;

@@ -1,4 +1,4 @@
-#include "processor/Vst3GuardedComponent.h"
+#include "plugin/Vst3GuardedComponent.h"
 
 #include <pluginterfaces/vst/vstspeaker.h>
 
