@@ -34,7 +34,7 @@ wait_for() {
 # The server takes the first display free of both lock file and socket and writes its number once
 # it accepts connections: a number picked here from the lock files could be taken by a server
 # that another test starts at the same moment.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 display_written() {
     kill -0 "$xvfb" 2>/dev/null || fail "the X server stopped: $(cat "$work/xvfb.log")"
@@ -217,6 +217,7 @@ window_wider_than() {
 }
 resize_to() { # percent
     local before="$WIDTH"
+    xdotool windowmove "$window" 0 0 # the whole window stays on the screen
     xdotool windowsize "$window" "$((575 * $1 / 100 + 2 * border))" "$((400 * $1 / 100 + frame_height))"
     wait_for "the window did not grow to $1 %" window_wider_than "$before"
     wait_for "the window did not settle at $1 %" screen_still
