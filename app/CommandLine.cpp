@@ -46,8 +46,12 @@ bool isFlag (const juce::String& name)
 
 bool isValueOption (const juce::String& name)
 {
-    return juce::StringArray { "--layout", "--sofa", "--variant", "--gain-db", "--solo", "--block", "--bits" }.contains (name);
+    return juce::StringArray { "--layout", "--sofa", "--variant", "--gain-db", "--solo", "--block", "--bits", "--rate" }.contains (name);
 }
+
+// Every other option sets up the renderer and means the same to both commands.
+const juce::StringArray renderOnlyOptions { "--solo", "--block", "--bits" };
+const juce::StringArray exportOnlyOptions { "--rate" };
 } // namespace
 
 CommandLine::CommandLine (const juce::StringArray& arguments)
@@ -73,6 +77,8 @@ CommandLine::CommandLine (const juce::StringArray& arguments)
         parseSingleFile (rest, "sofa-info");
     else if (name == "demo")
         parseSingleFile (rest, "demo");
+    else if (name == "export")
+        parseExport (rest);
     else
         fail ("unknown command '" + name + "'");
 
@@ -91,10 +97,9 @@ void CommandLine::parseSingleFile (const juce::StringArray& arguments, const juc
         path = arguments[0];
 }
 
-void CommandLine::parseRender (const juce::StringArray& arguments)
+bool CommandLine::parseOptions (const juce::StringArray& arguments, const juce::StringArray& refused,
+                                const juce::String& commandName, juce::StringArray& files)
 {
-    command = Command::render;
-    juce::StringArray files;
     bool optionsEnded = false;
 
     for (int i = 0; i < arguments.size(); ++i)
@@ -114,17 +119,28 @@ void CommandLine::parseRender (const juce::StringArray& arguments)
         const bool hasInlineValue = argument.containsChar ('=');
         const juce::String name = hasInlineValue ? argument.upToFirstOccurrenceOf ("=", false, false) : argument;
 
+        if (refused.contains (name))
+        {
+            fail (name + " is not an option of '" + commandName + "'");
+            return false;
+        }
         if (isFlag (name))
         {
             if (hasInlineValue)
-                return fail (name + " takes no value");
+            {
+                fail (name + " takes no value");
+                return false;
+            }
             render.lfeLowpass |= name == "--lfe-lowpass";
             render.force |= name == "--force";
             render.quiet |= name == "--quiet";
             continue;
         }
         if (! isValueOption (name))
-            return fail ("unknown option '" + name + "'");
+        {
+            fail ("unknown option '" + name + "'");
+            return false;
+        }
 
         juce::String value;
         if (hasInlineValue)
@@ -132,19 +148,52 @@ void CommandLine::parseRender (const juce::StringArray& arguments)
         else if (i + 1 < arguments.size())
             value = arguments[++i];
         else
-            return fail (name + " needs a value");
+        {
+            fail (name + " needs a value");
+            return false;
+        }
 
         if (! applyValueOption (name, value))
-            return;
+            return false;
     }
+
+    if (render.variant.has_value() && render.sofaPath.isNotEmpty())
+    {
+        fail ("--variant chooses between the built-in responses; it cannot go with --sofa");
+        return false;
+    }
+    return true;
+}
+
+void CommandLine::parseRender (const juce::StringArray& arguments)
+{
+    command = Command::render;
+    juce::StringArray files;
+    if (! parseOptions (arguments, exportOnlyOptions, "render", files))
+        return;
 
     if (files.size() != 2)
         return fail ("'render' takes an input and an output file (" + juce::String (files.size()) + " given)");
-    if (render.variant.has_value() && render.sofaPath.isNotEmpty())
-        return fail ("--variant chooses between the built-in responses; it cannot go with --sofa");
 
     render.inputPath = files[0];
     render.outputPath = files[1];
+}
+
+void CommandLine::parseExport (const juce::StringArray& arguments)
+{
+    command = Command::exportFilters;
+    juce::StringArray files;
+    if (! parseOptions (arguments, renderOnlyOptions, "export", files))
+        return;
+
+    if (files.size() != 2 || (files[0] != "pipewire" && files[0] != "hesuvi"))
+        return fail ("'export' takes a target, pipewire or hesuvi, and where to write (" + files.joinIntoString (" ") + " given)");
+    if (files[1].isEmpty())
+        return fail ("'export " + files[0] + "' needs a non-empty output name");
+
+    exportOptions.target = files[0] == "pipewire" ? ExportOptions::Target::pipeWire : ExportOptions::Target::hesuvi;
+    exportOptions.outputPath = files[1];
+    exportOptions.render = render;
 }
 
 bool CommandLine::applyValueOption (const juce::String& name, const juce::String& value)
@@ -214,6 +263,17 @@ bool CommandLine::applyValueOption (const juce::String& name, const juce::String
         }
         render.blockSize = *block;
     }
+    else if (name == "--rate")
+    {
+        const auto rate = parseInteger (value);
+        if (! rate || *rate < minSampleRate || *rate > maxSampleRate)
+        {
+            fail ("--rate: '" + value + "' is not a sampling rate from " + juce::String (minSampleRate) + " to "
+                  + juce::String (maxSampleRate) + " Hz");
+            return false;
+        }
+        exportOptions.sampleRate = *rate;
+    }
     else if (name == "--bits")
     {
         using Format = RenderOptions::SampleFormat;
@@ -251,6 +311,12 @@ Usage:
                          tell whether a SOFA file can be used, and what it holds
   orvalune demo OUTPUT.wav
                          render a 7.1.4 demo mix with the built-in responses (overwrites OUTPUT)
+  orvalune export pipewire OUTDIR [options]
+                         write the renderer's responses as WAV files and a PipeWire filter-chain
+                         configuration (orvalune-LAYOUT.conf) for a virtual binaural sink into the
+                         new folder OUTDIR
+  orvalune export hesuvi OUT.wav [options]
+                         write the 7.1 responses as a HeSuVi 14-channel file
   orvalune --help | --version
 
 Render options:
@@ -268,6 +334,13 @@ Render options:
   --bits B         output samples: 16, 24 or 32f (default: the input's; FLAC holds 16 or 24)
   --force          replace OUTPUT if it exists
   --quiet          no progress bar, notes or summary; errors only
+
+Export options: --layout (default 7.1), --sofa, --variant, --lfe-lowpass, --gain-db and the
+other renderer options as for render, --force, --quiet, and
+  --rate R         the sampling rate of the responses (default 48000; HeSuVi: 44100 or 48000;
+                   the built-in responses exist for 44100, 48000, 88200, 96000 and 192000)
+An export goes to a new folder or file; --force replaces an earlier export (a folder holding
+only an export's files). Nothing is left half-written.
 
 Exit status: 0 done, 1 unusable input or SOFA file, 2 usage error, 3 output not written
 (it exists, it is the input, or writing failed). An existing OUTPUT is never touched unless

@@ -2,6 +2,7 @@
 
 #include "app/ExitCode.h"
 #include "dsp/Partitioning.h"
+#include "layouts/SpeakerLayout.h"
 #include "processor/GainParameter.h"
 
 #include <optional>
@@ -34,6 +35,26 @@ struct RenderOptions
     bool quiet = false;
 };
 
+// What `orvalune export` was asked to do. The renderer is set up from `render` exactly as
+// `orvalune render` sets it up; its input and output paths, solo, block size and sample format
+// stay unused.
+struct ExportOptions
+{
+    enum class Target
+    {
+        pipeWire,
+        hesuvi
+    };
+
+    static constexpr int defaultSampleRate = 48000;
+    static constexpr int defaultLayoutId = SpeakerLayout::surround71; // the format both targets are most used with
+
+    Target target = Target::pipeWire;
+    juce::String outputPath; // a folder for PipeWire, a .wav file for HeSuVi
+    int sampleRate = defaultSampleRate;
+    RenderOptions render;
+};
+
 // Parses the arguments that follow the program name.
 class CommandLine
 {
@@ -45,12 +66,15 @@ public:
         render,
         layouts,
         sofaInfo,
-        demo
+        demo,
+        exportFilters
     };
 
     static constexpr float minGainDecibels = orvalune::GainParameter::minDecibels;
     static constexpr float maxGainDecibels = orvalune::GainParameter::maxDecibels;
     static constexpr int maxBlockSize = orvalune::maxBlockSize;
+    static constexpr int minSampleRate = 8000;
+    static constexpr int maxSampleRate = 384000;
 
     explicit CommandLine (const juce::StringArray& arguments);
 
@@ -58,6 +82,8 @@ public:
     const Outcome& getOutcome() const noexcept { return outcome; }
     Command getCommand() const noexcept { return command; }
     const RenderOptions& getRenderOptions() const noexcept { return render; }
+    // `render` inside them holds the renderer options of an export.
+    const ExportOptions& getExportOptions() const noexcept { return exportOptions; }
     // The file of `sofa-info` and `demo`.
     const juce::String& getPath() const noexcept { return path; }
 
@@ -65,6 +91,11 @@ public:
 
 private:
     void parseRender (const juce::StringArray& arguments);
+    void parseExport (const juce::StringArray& arguments);
+    // Applies the options of `orvalune render` and collects the other arguments into `files`;
+    // `refused` are options of the other command. False (with `outcome` set) on a bad option.
+    bool parseOptions (const juce::StringArray& arguments, const juce::StringArray& refused, const juce::String& commandName,
+                       juce::StringArray& files);
     // Applies one option that takes a value; false (with `outcome` set) when the value is bad.
     bool applyValueOption (const juce::String& name, const juce::String& value);
     void parseSingleFile (const juce::StringArray& arguments, const juce::String& commandName);
@@ -72,6 +103,7 @@ private:
 
     Command command = Command::help;
     RenderOptions render;
+    ExportOptions exportOptions;
     juce::String path;
     Outcome outcome;
 };

@@ -6,19 +6,25 @@ namespace orvalune
 {
 // Writers own and delete their stream and swallow the errors of their final header write and
 // flush. Handing them this stand-in keeps the file stream with us, so that its error status
-// can be checked once the writer has finished.
+// can be checked once the writer has finished. It also notes how long the file must be: the
+// file stream takes a short write (a full disk, a file-size limit) for success.
 class OutputAudioFile::BorrowedStream : public juce::OutputStream
 {
 public:
-    explicit BorrowedStream (juce::OutputStream& destination) : target (destination) {}
+    BorrowedStream (juce::OutputStream& destination, juce::int64& expectedSize) : target (destination), end (expectedSize) {}
 
     void flush() override { target.flush(); }
     bool setPosition (juce::int64 position) override { return target.setPosition (position); }
     juce::int64 getPosition() override { return target.getPosition(); }
-    bool write (const void* data, size_t numBytes) override { return target.write (data, numBytes); }
+    bool write (const void* data, size_t numBytes) override
+    {
+        end = std::max (end, target.getPosition() + (juce::int64) numBytes);
+        return target.write (data, numBytes);
+    }
 
 private:
     juce::OutputStream& target;
+    juce::int64& end;
 };
 
 namespace
@@ -72,7 +78,8 @@ Outcome OutputAudioFile::create (const juce::File& targetFile, double sampleRate
     else
         audioFormat = std::make_unique<juce::WavAudioFormat>();
 
-    auto borrowed = std::make_unique<BorrowedStream> (*stream);
+    expectedSize = 0;
+    auto borrowed = std::make_unique<BorrowedStream> (*stream, expectedSize);
     writer.reset (audioFormat->createWriterFor (borrowed.get(), sampleRate, (unsigned int) numChannels, bitsFor (format), {}, 0));
     if (writer == nullptr)
         return Outcome::fail (ExitCode::unwritableOutput, "cannot write " + describe (format) + " " + audioFormat->getFormatName()
@@ -123,6 +130,10 @@ Outcome OutputAudioFile::commit()
     if (stream->getStatus().failed())
         return writeFailure();
     stream.reset();
+    if (file.getSize() != expectedSize)
+        return Outcome::fail (ExitCode::unwritableOutput, "writing " + target.getFullPathName() + " failed: only "
+                                                              + juce::String (file.getSize()) + " of " + juce::String (expectedSize)
+                                                              + " bytes reached the disk");
 
     if (! temporary->overwriteTargetFileWithTemporary())
         return Outcome::fail (ExitCode::unwritableOutput, "cannot move " + file.getFullPathName() + " to " + target.getFullPathName());

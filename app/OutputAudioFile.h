@@ -48,5 +48,7 @@ private:
     std::unique_ptr<juce::AudioFormatWriter> writer;
     juce::AudioBuffer<float> pending;
     int numPending = 0;
+    juce::int64 expectedSize = 0; // the end of the furthest write
+
 };
 } // namespace orvalune

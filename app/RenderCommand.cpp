@@ -2,6 +2,7 @@
 
 #include "app/LayoutNames.h"
 #include "app/ProgressBar.h"
+#include "app/RendererSetup.h"
 #include "app/SofaInspector.h"
 #include "hrir/BuiltinHrirTables.h"
 
@@ -30,11 +31,6 @@ bool isSameFile (const juce::File& a, const juce::File& b)
     return ! error && canonicalA == canonicalB;
 }
 
-juce::String describeLayout (int id)
-{
-    return "layout " + juce::String (id) + " \"" + SpeakerLayout::get (id).name + "\"";
-}
-
 // "channel 3 ... is" or "channels 3-6 ... are", around `rest`.
 juce::String channelRange (int first, int last, const juce::String& rest)
 {
@@ -57,7 +53,7 @@ Outcome RenderCommand::run()
     {
         const double seconds = (double) input.getLengthInSamples() / input.getSampleRate();
         const double elapsed = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
-        std::cout << "Rendered " << juce::String (seconds, 2) << " s of " << describeLayout (layoutId) << " with "
+        std::cout << "Rendered " << juce::String (seconds, 2) << " s of " << RendererSetup::describeLayout (layoutId) << " with "
                   << describeResponses() << " to " << outputFile.getFullPathName() << " ("
                   << OutputAudioFile::describe (sampleFormat) << ", " << input.getSampleRate() << " Hz) in "
                   << juce::String (elapsed, 2) << " s: " << juce::String (seconds / std::max (elapsed, 1.0e-6), 1)
@@ -109,16 +105,16 @@ Outcome RenderCommand::chooseLayout()
 
     const int layoutChannels = SpeakerLayout::get (layoutId).numChannels;
     if (layoutChannels > channels)
-        return Outcome::fail (ExitCode::unusableInput, describeLayout (layoutId) + " needs " + juce::String (layoutChannels)
+        return Outcome::fail (ExitCode::unusableInput, RendererSetup::describeLayout (layoutId) + " needs " + juce::String (layoutChannels)
                                                            + " channels; " + inputName + " has " + juce::String (channels));
 
     for (int channel : options.soloChannels)
         if (channel > layoutChannels)
-            return Outcome::fail (ExitCode::usage, "--solo " + juce::String (channel) + ": " + describeLayout (layoutId) + " has "
+            return Outcome::fail (ExitCode::usage, "--solo " + juce::String (channel) + ": " + RendererSetup::describeLayout (layoutId) + " has "
                                                        + juce::String (layoutChannels) + " channels");
 
     if (channels > layoutChannels)
-        note (channelRange (layoutChannels + 1, channels, " of " + inputName) + " not part of " + describeLayout (layoutId)
+        note (channelRange (layoutChannels + 1, channels, " of " + inputName) + " not part of " + RendererSetup::describeLayout (layoutId)
               + ", so not rendered");
     return Outcome::ok();
 }
@@ -143,32 +139,9 @@ Outcome RenderCommand::chooseSampleFormat()
 
 Outcome RenderCommand::prepareRenderer()
 {
-    OfflineRenderer::Options settings;
-    settings.sampleRate = input.getSampleRate();
-    settings.blockSize = options.blockSize;
-    settings.layoutId = layoutId;
-    settings.variant = options.variant;
-    settings.lfeLowpass = options.lfeLowpass;
-    settings.gainDecibels = options.gainDecibels;
-    for (int channel : options.soloChannels)
-        settings.soloChannels.push_back (channel - 1);
-
-    if (options.sofaPath.isNotEmpty())
-    {
-        sofaFile = fileFromArgument (options.sofaPath);
-        if (! sofaFile.existsAsFile())
-            return Outcome::fail (ExitCode::unusableInput, "--sofa " + sofaFile.getFullPathName() + ": no such file");
-        settings.sofaPath = sofaFile.getFullPathName();
-    }
-
-    if (options.lfeLowpass && SpeakerLayout::get (layoutId).lfeChannel1 == SpeakerLayout::noLfe)
-        note ("--lfe-lowpass has no effect: " + describeLayout (layoutId) + " has no LFE channel");
-
-    renderer = std::make_unique<OfflineRenderer> (settings);
-    if (! renderer->prepare())
-        return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFile.getFullPathName() + " was refused: "
-                                                           + renderer->getProcessor().getSettings().measuredSet.refusalReason);
-    return Outcome::ok();
+    sofaFile = RendererSetup::sofaFileOf (options);
+    return RendererSetup::prepare (options, layoutId, input.getSampleRate(), [this] (const juce::String& message) { note (message); },
+                                   renderer);
 }
 
 Outcome RenderCommand::render()

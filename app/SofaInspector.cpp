@@ -15,10 +15,7 @@ juce::String range (const std::vector<float>& values, const juce::String& unit)
 }
 } // namespace
 
-SofaInspector::SofaInspector (const juce::File& file)
-{
-    set.readSofa (file.getFullPathName(), &refusalReason);
-}
+SofaInspector::SofaInspector (const juce::File& file) : verdict (set.readSofa (file.getFullPathName())) {}
 
 juce::StringArray SofaInspector::describe() const
 {

@@ -11,16 +11,16 @@ class SofaInspector
 public:
     explicit SofaInspector (const juce::File& file);
 
-    bool isAccepted() const noexcept { return set.isLoaded(); }
+    bool isAccepted() const noexcept { return verdict.accepted; }
 
     // Why the reader refused the file: the first problem it found, in the file's own terms.
-    const juce::String& getRefusalReason() const noexcept { return refusalReason; }
+    const juce::String& getRefusalReason() const noexcept { return verdict.refusalReason; }
 
     // One line per fact of an accepted set: measurements, length, rate, delays, directions.
     juce::StringArray describe() const;
 
 private:
     HrirSet set;
-    juce::String refusalReason;
+    const HrirSet::Verdict verdict;
 };
 } // namespace orvalune

@@ -1,5 +1,6 @@
 #include "app/CommandLine.h"
 #include "app/DemoCommand.h"
+#include "app/ExportCommand.h"
 #include "app/InfoCommands.h"
 #include "app/RenderCommand.h"
 
@@ -27,6 +28,8 @@ Outcome runCommand (const CommandLine& commandLine)
             return InfoCommands::describeSofa (commandLine.getPath());
         case CommandLine::Command::demo:
             return DemoCommand::run (commandLine.getPath());
+        case CommandLine::Command::exportFilters:
+            return ExportCommand (commandLine.getExportOptions()).run();
     }
     return Outcome::ok();
 }

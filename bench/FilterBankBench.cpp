@@ -42,7 +42,6 @@ HrirSet measuredSet (int count, int irLength, int sampleRate)
     const int m = count;
 
     HrirSet set;
-    set.handle = 1;
     set.irLength = irLength;
     set.sampleRate = sampleRate;
     set.measurementCount = m;

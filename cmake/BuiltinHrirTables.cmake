@@ -2,7 +2,8 @@
 # by a host tool, so only the measurements and the derivation live in the repository.
 # Sets ORVALUNE_BUILTIN_HRIR_DATA: the generated source that defines builtin::tableData.
 
-add_executable(orvalune_hrir_generator "${PROJECT_SOURCE_DIR}/hrir/generator/BuiltinTableGenerator.cpp")
+add_executable(orvalune_hrir_generator "${PROJECT_SOURCE_DIR}/hrir/generator/BuiltinTableGenerator.cpp"
+    "${PROJECT_SOURCE_DIR}/hrir/NetcdfDataset.cpp")
 target_include_directories(orvalune_hrir_generator PRIVATE "${PROJECT_SOURCE_DIR}")
 target_link_libraries(orvalune_hrir_generator PRIVATE PkgConfig::NETCDF)
 # The generated file must come out the same on every build: no fused multiply-adds, whose

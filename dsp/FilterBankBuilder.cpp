@@ -21,7 +21,7 @@ static_assert (builtin::tapsPerRow == partition::length, "a built-in row is one 
 // nothing reads past them.
 bool holdsMeasurements (const HrirSet& set) noexcept
 {
-    if (! set.isLoaded() || set.measurementCount <= 0 || set.irLength <= 0)
+    if (! set.isLoaded() || set.irLength <= 0)
         return false;
 
     const auto count = (size_t) set.measurementCount;
@@ -68,6 +68,65 @@ int onsetOf (const float* left, const float* right, int length) noexcept
     const Peak r = peakOf (right);
     return l.magnitude > r.magnitude ? l.index : r.index;
 }
+
+// The nearest measurement of every grid direction, at the host rate, with the onset of each
+// direction.
+struct GridResponses
+{
+    int length = 0; // taps per response
+    std::vector<float> rows; // [ear][direction][length]
+    std::array<int, grid::numDirections> onsets {};
+
+    size_t rowStart (int e, int g) const noexcept { return ((size_t) e * grid::numDirections + (size_t) g) * (size_t) length; }
+    float* row (int e, int g) noexcept { return rows.data() + rowStart (e, g); }
+    const float* row (int e, int g) const noexcept { return rows.data() + rowStart (e, g); }
+};
+
+GridResponses gridResponsesOf (const HrirSet& set, int hostSampleRate)
+{
+    // Only the first `length` taps of each direction count from here on: what a delay or the
+    // resampler pushes further out is dropped.
+    int length = std::min (set.irLength, partition::maxTaps);
+    const bool resample = set.sampleRate != hostSampleRate;
+    // Input samples per output sample. A set rate of 0 resamples at unit speed, and its level
+    // factor of 0 silences the set.
+    const float level = (float) set.sampleRate / (float) hostSampleRate;
+    const float ratio = level == 0.0f ? 1.0f : level;
+    if (resample)
+        length = resampledLength (length, ratio);
+
+    GridResponses responses;
+    responses.length = length;
+    std::vector<float> fetched ((size_t) ear::count * partition::maxTaps);
+    const FilterBankBuilder::ResponsePair pair { fetched.data(), fetched.data() + partition::maxTaps };
+    responses.rows.resize ((size_t) ear::count * grid::numDirections * (size_t) length);
+    juce::LagrangeInterpolator interpolator;
+
+    for (int g = 0; g < grid::numDirections; ++g)
+    {
+        FilterBankBuilder::fetchNearestHrir (set, pair, grid::azimuthOf (g), grid::elevationOf (g), gridDistance);
+
+        for (int e = 0; e < ear::count; ++e)
+        {
+            float* const row = responses.row (e, g);
+            if (! resample)
+            {
+                std::copy (pair[(size_t) e], pair[(size_t) e] + length, row);
+                continue;
+            }
+
+            // Bounded by the fetched length, so that a rounding of the ratio never reads past it.
+            interpolator.reset();
+            interpolator.process ((double) ratio, pair[(size_t) e], row, length, partition::maxTaps, 0);
+            // Denser sampling spreads the same energy over more taps: the level factor keeps the
+            // frequency response where it was.
+            std::transform (row, row + length, row, [level] (float x) { return x * level; });
+        }
+
+        responses.onsets[(size_t) g] = onsetOf (responses.row (ear::left, g), responses.row (ear::right, g), length);
+    }
+    return responses;
+}
 } // namespace
 
 FilterBankBuilder::FilterBankBuilder (Fft::Library transformLibrary)
@@ -103,52 +162,9 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
     if (! holdsMeasurements (set))
         return std::make_unique<FilterSet> (1);
 
-    // Only the first `length` taps of each direction count from here on: what a delay or the
-    // resampler pushes further out is dropped.
-    int length = std::min (set.irLength, partition::maxTaps);
-    const bool resample = set.sampleRate != hostSampleRate;
-    // Input samples per output sample. A set rate of 0 resamples at unit speed, and its level
-    // factor of 0 silences the set.
-    const float level = (float) set.sampleRate / (float) hostSampleRate;
-    const float ratio = level == 0.0f ? 1.0f : level;
-    if (resample)
-        length = resampledLength (length, ratio);
-
-    std::vector<float> fetched ((size_t) ear::count * partition::maxTaps);
-    const ResponsePair pair { fetched.data(), fetched.data() + partition::maxTaps };
-    std::vector<float> raw ((size_t) ear::count * grid::numDirections * (size_t) length);
-    const auto rawRow = [&] (int e, int g)
-    {
-        return raw.data() + ((size_t) e * grid::numDirections + (size_t) g) * (size_t) length;
-    };
-
-    juce::LagrangeInterpolator interpolator;
-    std::array<int, grid::numDirections> onsets {};
-
-    for (int g = 0; g < grid::numDirections; ++g)
-    {
-        fetchNearestHrir (set, pair, grid::azimuthOf (g), grid::elevationOf (g), gridDistance);
-
-        for (int e = 0; e < ear::count; ++e)
-        {
-            float* const row = rawRow (e, g);
-            if (! resample)
-            {
-                std::copy (pair[(size_t) e], pair[(size_t) e] + length, row);
-                continue;
-            }
-
-            // Bounded by the fetched length, so that a rounding of the ratio never reads past it.
-            interpolator.reset();
-            interpolator.process ((double) ratio, pair[(size_t) e], row, length, partition::maxTaps, 0);
-            // Denser sampling spreads the same energy over more taps: the level factor keeps the
-            // frequency response where it was.
-            std::transform (row, row + length, row, [level] (float x) { return x * level; });
-        }
-
-        onsets[(size_t) g] = onsetOf (rawRow (ear::left, g), rawRow (ear::right, g), length);
-    }
-
+    const GridResponses responses = gridResponsesOf (set, hostSampleRate);
+    const int length = responses.length;
+    const auto& onsets = responses.onsets;
     const int latestOnset = *std::max_element (onsets.begin(), onsets.end());
     const int maxShift = latestOnset - *std::min_element (onsets.begin(), onsets.end());
     const int alignedLength = std::min (length + maxShift, partition::maxTaps);
@@ -168,7 +184,7 @@ std::unique_ptr<FilterSet> FilterBankBuilder::buildCustom (const HrirSet& set, i
         for (int e = 0; e < ear::count; ++e)
         {
             std::fill (aligned.begin(), aligned.end(), 0.0f);
-            std::copy (rawRow (e, g), rawRow (e, g) + kept, aligned.begin() + shift);
+            std::copy (responses.row (e, g), responses.row (e, g) + kept, aligned.begin() + shift);
 
             // Only possible when length + maxShift exceeds partition::maxTaps, so `aligned` holds all of them.
             if (kept < length)

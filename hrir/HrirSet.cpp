@@ -1,6 +1,6 @@
 #include "hrir/HrirSet.h"
 
-#include <netcdf.h>
+#include "hrir/NetcdfDataset.h"
 
 #include <algorithm>
 #include <cctype>
@@ -141,57 +141,15 @@ bool isNumeric (nc_type type)
     }
 }
 
-// Closes the file on every way out of the read.
-class OpenDataset
-{
-public:
-    ~OpenDataset()
-    {
-        if (isOpen)
-            nc_close (id);
-    }
-
-    // Returns netCDF's status.
-    int open (const std::string& path)
-    {
-        int newId = 0;
-        const int status = nc_open (path.c_str(), NC_NOWRITE, &newId);
-        if (status != NC_NOERR)
-            return status;
-        id = newId;
-        isOpen = true;
-        return NC_NOERR;
-    }
-
-    bool close()
-    {
-        isOpen = false;
-        return nc_close (id) == NC_NOERR;
-    }
-
-    int id = 0;
-
-private:
-    bool isOpen = false;
-};
-
-struct VariableShape
-{
-    int id = -1;
-    std::vector<int> dimensions;
-    std::vector<std::size_t> lengths;
-};
-
 // Text taken from the file for a refusal: printable ASCII only and cut short, so that a file
 // cannot put control characters or pages of text on the user's terminal.
-std::string quoted (const char* text)
+std::string quotedExcerpt (const std::string& text)
 {
     constexpr std::size_t shown = 40;
-    const std::size_t length = std::strlen (text);
     std::string result = "\"";
-    for (std::size_t i = 0; i < std::min (length, shown); ++i)
+    for (std::size_t i = 0; i < std::min (text.size(), shown); ++i)
         result += (text[i] >= ' ' && text[i] <= '~') ? text[i] : '?';
-    return result + (length > shown ? "...\"" : "\"");
+    return result + (text.size() > shown ? "...\"" : "\"");
 }
 
 std::string notShaped (const char* variable, const char* layout)
@@ -207,52 +165,48 @@ std::string readFailure (const char* variable, int status)
     return std::string (variable) + " cannot be read (" + nc_strerror (status) + ")";
 }
 
+using Variable = NetcdfDataset::Variable;
+using Lookup = NetcdfDataset::Lookup;
+
 // Looks a numeric variable up with its dimension ids and lengths. Variables with more than
 // maxDimensions dimensions are not inspected further and are refused as not having `layout`.
 // Returns why the variable cannot be used, empty when it can.
-std::string inquireVariable (int ncid, const char* name, int maxDimensions, const char* layout, VariableShape& shape)
+std::string inquireVariable (const NetcdfDataset& file, const char* name, int maxDimensions, const char* layout, Variable& variable)
 {
-    const std::string variable = name;
-    nc_type type = NC_NAT;
-    int dimensionCount = -1;
-    if (nc_inq_varid (ncid, name, &shape.id) != NC_NOERR)
-        return variable + " is missing";
-    if (nc_inq_vartype (ncid, shape.id, &type) != NC_NOERR || nc_inq_varndims (ncid, shape.id, &dimensionCount) != NC_NOERR)
-        return variable + " cannot be read";
-    if (! isNumeric (type))
-        return variable + " does not hold numbers";
-    if (dimensionCount < 0 || dimensionCount > maxDimensions)
+    const std::string quotedName = name;
+    const Lookup lookup = file.findVariable (name, variable);
+    if (lookup == Lookup::missing)
+        return quotedName + " is missing";
+    if (lookup != Lookup::found)
+        return quotedName + " cannot be read";
+    if (! isNumeric (variable.type))
+        return quotedName + " does not hold numbers";
+    if (variable.dimensionCount < 0 || variable.dimensionCount > maxDimensions)
         return notShaped (name, layout);
-
-    shape.dimensions.assign ((std::size_t) dimensionCount, -1);
-    shape.lengths.assign ((std::size_t) dimensionCount, 0);
-    if (dimensionCount > 0 && nc_inq_vardimid (ncid, shape.id, shape.dimensions.data()) != NC_NOERR)
-        return variable + " cannot be read";
-    for (int d = 0; d < dimensionCount; ++d)
-        if (nc_inq_dimlen (ncid, shape.dimensions[(std::size_t) d], &shape.lengths[(std::size_t) d]) != NC_NOERR)
-            return variable + " cannot be read";
+    if (! file.readShape (variable))
+        return quotedName + " cannot be read";
     return {};
 }
 
-// Reads a global text attribute of at most maxAttributeLength characters, terminated at its
-// length, into buffer. Returns why the attribute cannot be used, empty when it can.
-std::string readGlobalText (int ncid, const char* name, char (&buffer)[512], std::size_t& length)
+// Reads a global text attribute of at most maxAttributeLength characters. Returns why the
+// attribute cannot be used, empty when it can.
+std::string readGlobalText (const NetcdfDataset& file, const char* name, std::string& text)
 {
     const std::string attribute = std::string ("the global attribute ") + name;
-    nc_type type = NC_NAT;
-    if (nc_inq_atttype (ncid, NC_GLOBAL, name, &type) != NC_NOERR)
-        return attribute + " is missing";
-    if (type != NC_CHAR)
-        return attribute + " is not text";
-    if (nc_inq_attlen (ncid, NC_GLOBAL, name, &length) != NC_NOERR)
-        return attribute + " cannot be read";
-    if (length > maxAttributeLength)
-        return attribute + " is longer than " + std::to_string (maxAttributeLength) + " characters";
-    std::memset (buffer, 0, sizeof (buffer));
-    if (nc_get_att_text (ncid, NC_GLOBAL, name, buffer) != NC_NOERR)
-        return attribute + " cannot be read";
-    buffer[length] = '\0';
-    return {};
+    switch (file.readText (NC_GLOBAL, name, maxAttributeLength, text))
+    {
+        case Lookup::found:
+            return {};
+        case Lookup::missing:
+            return attribute + " is missing";
+        case Lookup::notText:
+            return attribute + " is not text";
+        case Lookup::tooLong:
+            return attribute + " is longer than " + std::to_string (maxAttributeLength) + " characters";
+        case Lookup::unreadable:
+            break;
+    }
+    return attribute + " cannot be read";
 }
 
 bool allFinite (const std::vector<float>& values)
@@ -271,21 +225,56 @@ std::string nameTooLong()
     return "a dimension name is longer than " + std::to_string (NC_MAX_NAME) + " characters";
 }
 
-// The whole read under the netCDF lock. Fills `set` only when every check passed; returns why
-// the file is refused, empty when it was accepted, with the dataset closed by OpenDataset.
-std::string readDataset (const std::string& path, HrirSet& set)
+enum class DelayKind
 {
-    OpenDataset file;
+    none,
+    single,
+    perMeasurement
+};
+
+// What the checks learn about the dataset before anything the size of the data is read.
+struct DatasetLayout
+{
+    int mDimension = -1;
+    int nDimension = -1;
+    std::size_t m = 0;
+    std::size_t n = 0;
+    unsigned int sampleRate = 0;
+    Variable ir;
+    Variable positions;
+    Variable delays;
+    DelayKind delayKind = DelayKind::none;
+};
+
+// The arrays of the set, as they are read and then normalised.
+struct Measurements
+{
+    std::vector<float> ir;
+    std::vector<float> azimuths;
+    std::vector<float> elevations;
+    std::vector<float> distances;
+    std::vector<int> delays;
+};
+
+// Each stage returns why the file is refused, empty when it may go on.
+using LayoutStage = std::string (*) (const NetcdfDataset&, DatasetLayout&);
+using ReadingStage = std::string (*) (const NetcdfDataset&, const DatasetLayout&, Measurements&);
+
+std::string openNetcdf4 (NetcdfDataset& file, const std::string& path)
+{
     if (const int status = file.open (path); status != NC_NOERR)
         return std::string ("it cannot be opened as netCDF-4 (") + nc_strerror (status) + ")";
-    const int ncid = file.id;
-
     int format = 0, mode = 0;
-    if (nc_inq_format_extended (ncid, &format, &mode) != NC_NOERR || format != NC_FORMATX_NC_HDF5)
+    if (nc_inq_format_extended (file.id(), &format, &mode) != NC_NOERR || format != NC_FORMATX_NC_HDF5)
         return "it is not in the netCDF-4 format";
-    std::vector<char> names (nameBufferSize, '\0');
-    constexpr const char* unlistedDimensions = "its dimensions cannot be read";
+    return {};
+}
 
+// M and N are the last dimensions, in id order, whose names begin with those letters.
+std::string readDimensions (const NetcdfDataset& file, DatasetLayout& layout)
+{
+    const int ncid = file.id();
+    constexpr const char* unlistedDimensions = "its dimensions cannot be read";
     int dimensionCount = 0;
     if (nc_inq (ncid, &dimensionCount, nullptr, nullptr, nullptr) != NC_NOERR)
         return unlistedDimensions;
@@ -299,8 +288,7 @@ std::string readDataset (const std::string& path, HrirSet& set)
         return unlistedDimensions;
     std::sort (dimensionIds.begin(), dimensionIds.end());
 
-    int mDimension = -1, nDimension = -1;
-    std::size_t m = 0, n = 0;
+    std::vector<char> names (nameBufferSize, '\0');
     for (const int dimension : dimensionIds)
     {
         std::size_t length = 0;
@@ -310,194 +298,246 @@ std::string readDataset (const std::string& path, HrirSet& set)
             return nameTooLong();
         if (names[0] == 'M')
         {
-            mDimension = dimension;
-            m = length;
+            layout.mDimension = dimension;
+            layout.m = length;
         }
         else if (names[0] == 'N')
         {
-            nDimension = dimension;
-            n = length;
+            layout.nDimension = dimension;
+            layout.n = length;
         }
     }
-    if (mDimension < 0)
+    if (layout.mDimension < 0)
         return "no dimension whose name begins with M (measurements)";
-    if (nDimension < 0)
+    if (layout.nDimension < 0)
         return "no dimension whose name begins with N (samples)";
-    if (m == 0)
+    if (layout.m == 0)
         return "it holds no measurements (M is 0)";
-    if (n == 0)
+    if (layout.n == 0)
         return "its responses hold no samples (N is 0)";
     constexpr auto maxCount = (std::size_t) std::numeric_limits<int>::max();
-    if (m > maxCount || n > maxCount)
+    if (layout.m > maxCount || layout.n > maxCount)
         return "M or N is above " + std::to_string (maxCount);
+    return {};
+}
 
-    char text[512];
-    std::size_t textLength = 0;
-    if (auto problem = readGlobalText (ncid, "Conventions", text, textLength); ! problem.empty())
+// The value's text ends at its first zero: a leading part of the convention's name (even an
+// empty one) passes, and so does the full name followed by zero characters.
+std::string checkConventions (const NetcdfDataset& file, DatasetLayout&)
+{
+    std::string text;
+    if (auto problem = readGlobalText (file, "Conventions", text); ! problem.empty())
         return problem;
-    if (std::strncmp (text, "SOFA", 4) != 0)
-        return "the global attribute Conventions is " + quoted (text) + ", which does not begin with \"SOFA\"";
-    // The value's text ends at its first zero: a leading part of the name (even an empty one)
-    // passes, and so does the full name followed by zero characters.
-    if (auto problem = readGlobalText (ncid, "SOFAConventions", text, textLength); ! problem.empty())
+    if (std::strncmp (text.c_str(), "SOFA", 4) != 0)
+        return "the global attribute Conventions is " + quotedExcerpt (text) + ", which does not begin with \"SOFA\"";
+    if (auto problem = readGlobalText (file, "SOFAConventions", text); ! problem.empty())
         return problem;
-    const std::size_t conventionLength = std::strlen (text);
-    if (conventionLength > std::strlen (acceptedConvention) || std::memcmp (text, acceptedConvention, conventionLength) != 0)
-        return "the convention (SOFAConventions) is " + quoted (text) + ", not " + acceptedConvention;
+    if (text.size() > std::strlen (acceptedConvention) || std::memcmp (text.data(), acceptedConvention, text.size()) != 0)
+        return "the convention (SOFAConventions) is " + quotedExcerpt (text) + ", not " + acceptedConvention;
+    return {};
+}
 
-    // Only the first value of the sampling rate is read, whatever its shape.
-    VariableShape rateShape;
-    if (auto problem = inquireVariable (ncid, "Data.SamplingRate", NC_MAX_VAR_DIMS, rateLayout, rateShape); ! problem.empty())
+// Only the first value of the sampling rate is read, whatever its shape.
+std::string readSamplingRate (const NetcdfDataset& file, DatasetLayout& layout)
+{
+    Variable rate;
+    if (auto problem = inquireVariable (file, "Data.SamplingRate", NC_MAX_VAR_DIMS, rateLayout, rate); ! problem.empty())
         return problem;
-    if (std::find (rateShape.lengths.begin(), rateShape.lengths.end(), std::size_t { 0 }) != rateShape.lengths.end())
+    if (std::find (rate.lengths.begin(), rate.lengths.end(), std::size_t { 0 }) != rate.lengths.end())
         return "Data.SamplingRate holds no value";
-    const std::vector<std::size_t> rateStart (rateShape.lengths.size() + 1, 0);
-    const std::vector<std::size_t> rateCount (rateShape.lengths.size() + 1, 1);
-    unsigned int rate = 0;
-    if (const int status = nc_get_vara_uint (ncid, rateShape.id, rateStart.data(), rateCount.data(), &rate); status != NC_NOERR)
+    const std::vector<std::size_t> start (rate.lengths.size() + 1, 0);
+    const std::vector<std::size_t> count (rate.lengths.size() + 1, 1);
+    if (const int status = nc_get_vara_uint (file.id(), rate.id, start.data(), count.data(), &layout.sampleRate); status != NC_NOERR)
         return readFailure ("Data.SamplingRate", status);
     // The consumer divides by the rate and keeps it in an int.
     constexpr auto maxRate = (unsigned int) std::numeric_limits<int>::max();
-    if (rate == 0 || rate > maxRate)
-        return "Data.SamplingRate is " + std::to_string (rate) + " Hz, not 1 to " + std::to_string (maxRate);
+    if (layout.sampleRate == 0 || layout.sampleRate > maxRate)
+        return "Data.SamplingRate is " + std::to_string (layout.sampleRate) + " Hz, not 1 to " + std::to_string (maxRate);
+    return {};
+}
 
-    VariableShape irShape;
-    if (auto problem = inquireVariable (ncid, "Data.IR", 3, irLayout, irShape); ! problem.empty())
+std::string readShapes (const NetcdfDataset& file, DatasetLayout& layout)
+{
+    Variable& ir = layout.ir;
+    if (auto problem = inquireVariable (file, "Data.IR", 3, irLayout, ir); ! problem.empty())
         return problem;
-    if (irShape.dimensions.size() != 3 || irShape.dimensions[0] != mDimension || irShape.lengths[1] != 2
-        || irShape.dimensions[2] != nDimension)
+    if (ir.dimensions.size() != 3 || ir.dimensions[0] != layout.mDimension || ir.lengths[1] != 2 || ir.dimensions[2] != layout.nDimension)
         return notShaped ("Data.IR", irLayout);
 
-    VariableShape positionShape;
-    if (auto problem = inquireVariable (ncid, "SourcePosition", 2, positionLayout, positionShape); ! problem.empty())
+    Variable& positions = layout.positions;
+    if (auto problem = inquireVariable (file, "SourcePosition", 2, positionLayout, positions); ! problem.empty())
         return problem;
-    if (positionShape.dimensions.size() != 2 || positionShape.dimensions[0] != mDimension || positionShape.lengths[1] < 3)
+    if (positions.dimensions.size() != 2 || positions.dimensions[0] != layout.mDimension || positions.lengths[1] < 3)
         return notShaped ("SourcePosition", positionLayout);
+    return {};
+}
 
-    // Delays are optional: when the variable or its first dimension cannot be looked up they
-    // all stay 0. Once found, it has to be one pair for all measurements (first dimension "I"
-    // of length 1) or one pair per measurement (first dimension "M" of length M).
-    enum class DelayKind { none, single, perMeasurement };
-    DelayKind delayKind = DelayKind::none;
-    VariableShape delayShape;
-    int delayDimensionCount = -1;
-    if (nc_inq_varid (ncid, "Data.Delay", &delayShape.id) == NC_NOERR
-        && nc_inq_varndims (ncid, delayShape.id, &delayDimensionCount) == NC_NOERR)
-    {
-        if (delayDimensionCount != 2)
-            return notShaped ("Data.Delay", delayLayout);
-        int delayDimensions[2] = { -1, -1 };
-        if (nc_inq_vardimid (ncid, delayShape.id, delayDimensions) == NC_NOERR
-            && nc_inq_dimname (ncid, delayDimensions[0], names.data()) == NC_NOERR)
-        {
-            const char* const firstName = names.data();
-            if (! nameFits (names))
-                return nameTooLong();
-            if (auto problem = inquireVariable (ncid, "Data.Delay", 2, delayLayout, delayShape); ! problem.empty())
-                return problem;
-            if (delayShape.lengths[1] != 2)
-                return notShaped ("Data.Delay", delayLayout);
-            const bool onI = std::strcmp (firstName, "I") == 0;
-            const bool onM = std::strcmp (firstName, "M") == 0;
-            if (onI && delayShape.lengths[0] == 1)
-                delayKind = DelayKind::single;
-            else if (onM && delayShape.lengths[0] == m)
-                delayKind = DelayKind::perMeasurement;
-            else if (onI || onM)
-                return std::string ("Data.Delay's first dimension ") + firstName + " has length "
-                       + std::to_string (delayShape.lengths[0]) + ", not " + std::to_string (onI ? std::size_t { 1 } : m);
-            else
-                return "Data.Delay's first dimension must be I or M, not " + quoted (firstName);
-        }
-    }
+// Delays are optional: when the variable or its first dimension cannot be looked up they all
+// stay 0. Once found, it has to be one pair for all measurements (first dimension "I" of
+// length 1) or one pair per measurement (first dimension "M" of length M).
+std::string readDelayLayout (const NetcdfDataset& file, DatasetLayout& layout)
+{
+    Variable& delays = layout.delays;
+    if (file.findVariable ("Data.Delay", delays) != Lookup::found)
+        return {};
+    if (delays.dimensionCount != 2)
+        return notShaped ("Data.Delay", delayLayout);
+    int dimensions[2] = { -1, -1 };
+    std::vector<char> names (nameBufferSize, '\0');
+    if (nc_inq_vardimid (file.id(), delays.id, dimensions) != NC_NOERR
+        || nc_inq_dimname (file.id(), dimensions[0], names.data()) != NC_NOERR)
+        return {};
 
-    // m and n are below 2^31 here, so the count of values fits 64 bits; its size in bytes is
-    // only computed once the count is known to be small enough not to wrap.
-    const std::uint64_t irValues = (std::uint64_t) m * 2u * (std::uint64_t) n;
+    const char* const firstName = names.data();
+    if (! nameFits (names))
+        return nameTooLong();
+    if (auto problem = inquireVariable (file, "Data.Delay", 2, delayLayout, delays); ! problem.empty())
+        return problem;
+    if (delays.lengths[1] != 2)
+        return notShaped ("Data.Delay", delayLayout);
+    const bool onI = std::strcmp (firstName, "I") == 0;
+    const bool onM = std::strcmp (firstName, "M") == 0;
+    if (onI && delays.lengths[0] == 1)
+        layout.delayKind = DelayKind::single;
+    else if (onM && delays.lengths[0] == layout.m)
+        layout.delayKind = DelayKind::perMeasurement;
+    else if (onI || onM)
+        return std::string ("Data.Delay's first dimension ") + firstName + " has length " + std::to_string (delays.lengths[0])
+               + ", not " + std::to_string (onI ? std::size_t { 1 } : layout.m);
+    else
+        return "Data.Delay's first dimension must be I or M, not " + quotedExcerpt (firstName);
+    return {};
+}
+
+// M and N are below 2^31 here, so the count of values fits 64 bits; its size in bytes is only
+// computed once the count is known to be small enough not to wrap.
+std::string checkMemoryBudget (const NetcdfDataset&, DatasetLayout& layout)
+{
+    const auto m = (std::uint64_t) layout.m;
+    const std::uint64_t irValues = m * 2u * (std::uint64_t) layout.n;
     const bool tooMany = irValues > maxSetBytes / sizeof (float);
-    const std::uint64_t setBytes = tooMany ? 0 : irValues * sizeof (float) + (std::uint64_t) m * 3u * sizeof (float)
-                                                     + (std::uint64_t) m * 2u * sizeof (int);
+    const std::uint64_t setBytes = tooMany ? 0 : irValues * sizeof (float) + m * 3u * sizeof (float) + m * 2u * sizeof (int);
     if (tooMany || setBytes > maxSetBytes)
         return "Data.IR would need more than " + std::to_string (maxSetBytes >> 20) + " MiB of memory";
+    return {};
+}
 
-    std::vector<float> ir ((std::size_t) irValues);
-    std::vector<float> azimuths (m), elevations (m), distances (m);
-    std::vector<int> delays (m * 2, 0);
-
+std::string readResponses (const NetcdfDataset& file, const DatasetLayout& layout, Measurements& values)
+{
+    const std::size_t m = layout.m, n = layout.n;
+    values.ir.resize (m * 2 * n);
     const std::size_t rowValues = 2 * n;
     const std::size_t rowsPerRead = (std::size_t) std::max<std::uint64_t> (1, maxValuesPerRead / rowValues);
     for (std::size_t first = 0; first < m; first += rowsPerRead)
     {
-        const std::size_t rows = std::min (rowsPerRead, m - first);
         const std::size_t start[3] = { first, 0, 0 };
-        const std::size_t count[3] = { rows, 2, n };
-        if (const int status = nc_get_vara_float (ncid, irShape.id, start, count, ir.data() + first * rowValues); status != NC_NOERR)
+        const std::size_t count[3] = { std::min (rowsPerRead, m - first), 2, n };
+        if (const int status = nc_get_vara_float (file.id(), layout.ir.id, start, count, values.ir.data() + first * rowValues);
+            status != NC_NOERR)
             return readFailure ("Data.IR", status);
     }
+    return {};
+}
 
-    float* const columns[3] = { azimuths.data(), elevations.data(), distances.data() };
+std::string readPositions (const NetcdfDataset& file, const DatasetLayout& layout, Measurements& values)
+{
+    std::vector<float>* const columns[3] = { &values.azimuths, &values.elevations, &values.distances };
     for (std::size_t c = 0; c < 3; ++c)
     {
+        columns[c]->resize (layout.m);
         const std::size_t start[2] = { 0, c };
-        const std::size_t count[2] = { m, 1 };
-        if (const int status = nc_get_vara_float (ncid, positionShape.id, start, count, columns[c]); status != NC_NOERR)
+        const std::size_t count[2] = { layout.m, 1 };
+        if (const int status = nc_get_vara_float (file.id(), layout.positions.id, start, count, columns[c]->data()); status != NC_NOERR)
             return readFailure ("SourcePosition", status);
     }
+    return {};
+}
 
-    // A NaN or infinity would spread through the filters into the audio output.
+// A NaN or infinity would spread through the filters into the audio output.
+std::string checkFinite (const NetcdfDataset&, const DatasetLayout&, Measurements& values)
+{
     constexpr const char* notFinite = " holds values that are not finite numbers";
-    if (! allFinite (ir))
+    if (! allFinite (values.ir))
         return std::string ("Data.IR") + notFinite;
-    if (! allFinite (azimuths) || ! allFinite (elevations) || ! allFinite (distances))
+    if (! allFinite (values.azimuths) || ! allFinite (values.elevations) || ! allFinite (values.distances))
         return std::string ("SourcePosition") + notFinite;
+    return {};
+}
 
-    if (delayKind == DelayKind::single)
+// A single pair holds for every measurement, and counts as none where it is negative or beyond
+// the response; per measurement only negative delays count as none.
+std::string readDelays (const NetcdfDataset& file, const DatasetLayout& layout, Measurements& values)
+{
+    values.delays.assign (layout.m * 2, 0);
+    if (layout.delayKind == DelayKind::single)
     {
         int pair[2] = {};
-        if (const int status = nc_get_var_int (ncid, delayShape.id, pair); status != NC_NOERR)
+        if (const int status = nc_get_var_int (file.id(), layout.delays.id, pair); status != NC_NOERR)
             return readFailure ("Data.Delay", status);
         for (int& d : pair)
-            if (d < 0 || (std::size_t) d > n)
+            if (d < 0 || (std::size_t) d > layout.n)
                 d = 0;
-        for (std::size_t i = 0; i < m; ++i)
+        for (std::size_t i = 0; i < layout.m; ++i)
         {
-            delays[2 * i] = pair[0];
-            delays[2 * i + 1] = pair[1];
+            values.delays[2 * i] = pair[0];
+            values.delays[2 * i + 1] = pair[1];
         }
     }
-    else if (delayKind == DelayKind::perMeasurement)
+    else if (layout.delayKind == DelayKind::perMeasurement)
     {
-        if (const int status = nc_get_var_int (ncid, delayShape.id, delays.data()); status != NC_NOERR)
+        if (const int status = nc_get_var_int (file.id(), layout.delays.id, values.delays.data()); status != NC_NOERR)
             return readFailure ("Data.Delay", status);
-        for (int& d : delays)
+        for (int& d : values.delays)
             d = std::max (d, 0);
     }
+    return {};
+}
 
+// Responses louder than full scale are scaled down to it; azimuths run from 0 to 360.
+void normalise (Measurements& values)
+{
     float peak = 0.0f;
-    for (const float v : ir)
+    for (const float v : values.ir)
         peak = std::max (peak, std::abs (v));
     if (peak > 1.0f)
-        for (float& v : ir)
+        for (float& v : values.ir)
             v /= peak;
 
-    for (float& a : azimuths)
+    for (float& a : values.azimuths)
         if (a < 0.0f)
             a += 360.0f;
+}
 
-    // netCDF ids are never 0 in practice, but 0 means "empty" to every consumer.
-    const int handle = ncid != 0 ? ncid : 1;
+// The whole read under the netCDF lock. Fills `set` only when every stage passed; returns why
+// the file is refused, empty when it was accepted.
+std::string readDataset (const std::string& path, HrirSet& set)
+{
+    NetcdfDataset file;
+    if (auto problem = openNetcdf4 (file, path); ! problem.empty())
+        return problem;
+
+    DatasetLayout layout;
+    for (const LayoutStage stage : { readDimensions, checkConventions, readSamplingRate, readShapes, readDelayLayout, checkMemoryBudget })
+        if (auto problem = stage (file, layout); ! problem.empty())
+            return problem;
+
+    Measurements values;
+    for (const ReadingStage stage : { readResponses, readPositions, checkFinite, readDelays })
+        if (auto problem = stage (file, layout, values); ! problem.empty())
+            return problem;
+    normalise (values);
+
     if (! file.close())
         return "netCDF failed to close it";
 
-    set.handle = handle;
-    set.irLength = (int) n;
-    set.sampleRate = (int) rate;
-    set.measurementCount = (int) m;
-    set.delays = std::move (delays);
-    set.azimuths = std::move (azimuths);
-    set.elevations = std::move (elevations);
-    set.distances = std::move (distances);
-    set.ir = std::move (ir);
+    set.irLength = (int) layout.n;
+    set.sampleRate = (int) layout.sampleRate;
+    set.measurementCount = (int) layout.m;
+    set.delays = std::move (values.delays);
+    set.azimuths = std::move (values.azimuths);
+    set.elevations = std::move (values.elevations);
+    set.distances = std::move (values.distances);
+    set.ir = std::move (values.ir);
     return {};
 }
 
@@ -516,7 +556,7 @@ std::string readFile (const std::string& path, HrirSet& set)
 
 void HrirSet::clear()
 {
-    handle = irLength = sampleRate = measurementCount = 0;
+    irLength = sampleRate = measurementCount = 0;
     // Swapping with empty vectors gives the memory back; clear() alone would keep it.
     std::vector<int>().swap (delays);
     std::vector<float>().swap (azimuths);
@@ -525,26 +565,23 @@ void HrirSet::clear()
     std::vector<float>().swap (ir);
 }
 
-int HrirSet::readSofa (const juce::String& path, juce::String* refusalReason)
+HrirSet::Verdict HrirSet::readSofa (const juce::String& path)
 {
     clear();
-    if (refusalReason != nullptr)
-        refusalReason->clear();
+    Verdict verdict;
     try
     {
         const std::string reason = readFile (path.toStdString(), *this);
-        if (reason.empty())
-            return 0;
-        if (refusalReason != nullptr)
-            *refusalReason = juce::String::fromUTF8 (reason.data(), (int) reason.size());
+        verdict.accepted = reason.empty();
+        verdict.refusalReason = juce::String::fromUTF8 (reason.data(), (int) reason.size());
     }
     catch (...)
     {
         // Out of memory: refused like any other file.
-        if (refusalReason != nullptr)
-            *refusalReason = "there is not enough memory to read it";
+        verdict.refusalReason = "there is not enough memory to read it";
     }
-    clear();
-    return -1;
+    if (! verdict.accepted)
+        clear();
+    return verdict;
 }
 } // namespace orvalune

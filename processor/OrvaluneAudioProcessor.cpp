@@ -14,7 +14,7 @@ OrvaluneAudioProcessor::OrvaluneAudioProcessor (Host hostToAssume, EditorFactory
       host (hostToAssume),
       editorFactory (factory),
       chain (GainParameter::linearGainFor (GainParameter::defaultValue)),
-      sofaLoader ([this] (const juce::String& path, juce::uint64 ticket) { loadMeasuredSet (path, ticket, true); })
+      sofaLoader (settings, chain.getEngine().getFilterSets())
 {
     auto parameter = std::make_unique<GainParameter> ([this] (float value)
     {
@@ -84,78 +84,23 @@ void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
 
 void OrvaluneAudioProcessor::updateFilterBank()
 {
-    const std::lock_guard<std::mutex> hrirLock (hrirMutex);
-    updateFilterBankLocked();
-}
-
-void OrvaluneAudioProcessor::updateFilterBankLocked()
-{
-    const auto s = settings.get();
-    FilterBankUpdater::Selection selection;
-    selection.sampleRate = s.sampleRate;
-    selection.variant = s.builtinVariant;
-    selection.source = s.hrirSource == HrirSource::sofa ? HrirSource::sofa : HrirSource::builtin;
-    filterBank.update (selection);
+    sofaLoader.updateFilterBank();
 }
 
 int OrvaluneAudioProcessor::setSofaFile (const juce::String& path)
 {
     if (settings.setSofaPath (path))
         notifyHostOfStateChange();
-    return loadMeasuredSet (path, ++sofaRequests, false);
+    return sofaLoader.load (path).accepted ? 0 : -1;
 }
 
 void OrvaluneAudioProcessor::loadSofaFileInBackground (const juce::String& path)
 {
-    const juce::uint64 ticket = ++sofaRequests;
     const bool pathChanged = settings.setSofaPath (path);
     const bool sourceChanged = settings.setHrirSource (HrirSource::sofa);
-
-    MeasuredSetState loading;
-    loading.status = path.isEmpty() ? MeasuredSetState::Status::none : MeasuredSetState::Status::loading;
-    loading.path = path;
-    settings.setMeasuredSet (loading);
-
+    sofaLoader.loadInBackground (path);
     if (pathChanged || sourceChanged)
         notifyHostOfStateChange();
-    sofaLoader.request (path, ticket);
-}
-
-// Reads without holding the HRIR lock, so that other HRIR changes do not wait for the file;
-// a load overtaken by a later request while it read is dropped.
-int OrvaluneAudioProcessor::loadMeasuredSet (const juce::String& path, juce::uint64 ticket, bool build)
-{
-    HrirSet set;
-    juce::String refusalReason;
-    const int result = set.readSofa (path, &refusalReason);
-
-    MeasuredSetState state;
-    state.path = path;
-    if (path.isEmpty())
-        state.status = MeasuredSetState::Status::none;
-    else if (result == 0)
-    {
-        state.status = MeasuredSetState::Status::loaded;
-        state.sampleRate = set.sampleRate;
-        state.filterLength = set.irLength;
-        state.measurementCount = set.measurementCount;
-    }
-    else
-    {
-        state.status = MeasuredSetState::Status::refused;
-        state.refusalReason = refusalReason;
-    }
-
-    const std::lock_guard<std::mutex> hrirLock (hrirMutex);
-    if (ticket != sofaRequests.load())
-        return result;
-
-    filterBank.setMeasuredSet (std::move (set));
-    if (build)
-        updateFilterBankLocked();
-    // Only now, so that whoever sees the set loaded also hears it.
-    settings.setMeasuredSet (state);
-    return result;
 }
 
 juce::String OrvaluneAudioProcessor::getSofaPath() const
@@ -260,7 +205,7 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
                 break;
             case StateCodec::Tag::sofaPath:
                 settings.setSofaPath (element.path);
-                loadMeasuredSet (element.path, ++sofaRequests, false);
+                sofaLoader.load (element.path);
                 break;
             case StateCodec::Tag::hrirSource:
                 settings.setHrirSource (static_cast<HrirSource> (element.value));

@@ -1,6 +1,5 @@
 #pragma once
 
-#include "dsp/FilterBankUpdater.h"
 #include "processor/GainParameter.h"
 #include "processor/HostPolicy.h"
 #include "processor/ProcessorLimits.h"
@@ -11,7 +10,6 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
-#include <mutex>
 
 // The host-facing processor: pans every input channel onto the virtual speaker grid,
 // convolves the grid into two ears on output channels 0 and 1 with 512 samples of latency,
@@ -19,9 +17,9 @@
 //
 // Threads. The settings live in a SettingsExchange, which the audio thread reads with a
 // try-lock at the start of each block (see there). Everything in the RenderChain belongs to the
-// audio thread. New filters are built under `hrirMutex` on the caller's thread or the SOFA
-// loader's, and reach the engine through its lock-free filter-set exchange. The gain is one
-// atomic float. Nothing the message thread calls waits for the audio thread.
+// audio thread. New filters are built by the SofaLoader, on the caller's thread or its own, and
+// reach the engine through its lock-free filter-set exchange. The gain is one atomic float.
+// Nothing the message thread calls waits for the audio thread.
 class OrvaluneAudioProcessor : public juce::AudioProcessor
 {
 public:
@@ -121,8 +119,6 @@ private:
     static BusesProperties startingBuses();
     void render (juce::AudioBuffer<float>& buffer, bool bypassed);
     void notifyHostOfStateChange();
-    int loadMeasuredSet (const juce::String& path, juce::uint64 ticket, bool build);
-    void updateFilterBankLocked();
 
     const Host host;
     const EditorFactory editorFactory;
@@ -138,10 +134,7 @@ private:
     orvalune::RenderChain chain;
     orvalune::SettingsExchange::Delivery delivery; // the audio thread's
 
-    std::mutex hrirMutex; // serialises HRIR changes, so the last one asked for is the one in force
-    orvalune::FilterBankUpdater filterBank { chain.getEngine().getFilterSets() }; // guarded by hrirMutex
-    std::atomic<juce::uint64> sofaRequests { 0 }; // the ticket of the latest SOFA file asked for
-    // Last, so that it is destroyed first: its thread uses everything above.
+    // Last, so that it is destroyed first: its thread uses the settings and the engine.
     orvalune::SofaLoader sofaLoader;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaluneAudioProcessor)

@@ -11,6 +11,8 @@ packages=(
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
     fonts-roboto-unhinted xvfb xdotool imagemagick python3
     ardour
+    help2man lintian desktop-file-utils man-db
+    pipewire pipewire-bin
 )
 
 missing=()

@@ -29,6 +29,9 @@ const juce::Rectangle<int> roomArea { 0, geometry::headerHeight, geometry::windo
 const Colour accentColour { palette::accent };
 const Colour headerText { 0xffc9d0d8 };
 const Colour scaleText { 0xff8d98a4 };
+// The maker's red, shaded from top to bottom: the about card and the application icon.
+const Colour makerRedTop { 0xffb3202f };
+const Colour makerRedBottom { 0xff6d0f1c };
 
 Point<float> towardsViewer (Point<float> corner)
 {
@@ -412,7 +415,7 @@ juce::Image ArtworkPainter::aboutCard() const
     {
         const juce::Rectangle<float> card { 0.0f, 0.0f, 220.0f, 280.0f };
 
-        g.setGradientFill ({ Colour (0xffb3202f), 0.0f, 0.0f, Colour (0xff6d0f1c), 0.0f, 280.0f, false });
+        g.setGradientFill ({ makerRedTop, 0.0f, 0.0f, makerRedBottom, 0.0f, 280.0f, false });
         g.fillRoundedRectangle (card, 12.0f);
         g.setColour (juce::Colours::white.withAlpha (0.14f));
         g.drawRoundedRectangle (card.reduced (0.5f), 11.5f, 1.0f);
@@ -432,6 +435,19 @@ juce::Image ArtworkPainter::aboutCard() const
         g.setColour (Colour (0xfff7f1ec));
         g.fillRoundedRectangle ({ 22.0f, 237.0f, 176.0f, 26.0f }, 6.0f);
     });
+}
+
+juce::Image ArtworkPainter::applicationIcon (int size)
+{
+    juce::Image image (juce::Image::ARGB, size, size, true);
+    juce::Graphics g (image);
+    const auto square = image.getBounds().toFloat();
+    const float corner = (float) size * 0.18f;
+
+    g.setGradientFill ({ makerRedTop, 0.0f, 0.0f, makerRedBottom, 0.0f, (float) size, false });
+    g.fillRoundedRectangle (square, corner);
+    drawMakerMark (g, square.reduced ((float) size * 0.16f), juce::Colours::white);
+    return image;
 }
 
 juce::Image ArtworkPainter::faderThumb() const

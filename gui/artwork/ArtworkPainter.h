@@ -27,6 +27,8 @@ public:
     juce::Image ring() const;         // 351 x 61
     juce::Image aboutCard() const;    // 220 x 280
     juce::Image faderThumb() const;   // 13 x 13
+    // The desktop's icon for the standalone application: the maker's mark on the about card's red.
+    static juce::Image applicationIcon (int size); // size x size
 
 private:
     juce::Font font (float height) const;

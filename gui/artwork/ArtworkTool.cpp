@@ -1,8 +1,10 @@
 // Draws the window's pictures and writes them, with the font, as a C++ source of byte arrays the
 // plug-in embeds (ArtworkData.h and ArtworkData.cpp). With a third argument it also writes every
-// picture as a file into that folder, to look at.
+// picture as a file into that folder, to look at. With --icon it writes only the application's
+// icon, a PNG of the given size, for the desktop entry of the packages.
 //
 //     orvalune_artwork <Roboto-Regular.ttf> <output folder> [picture folder]
+//     orvalune_artwork --icon <size> <file.png>
 
 #include "gui/artwork/ArtworkPainter.h"
 
@@ -101,24 +103,44 @@ juce::String source (const std::vector<Resource>& resources)
     return text;
 }
 
-// Rewrites a file only when its content changes, so that an unchanged drawing rebuilds nothing.
-bool writeIfChanged (const juce::File& file, const juce::String& text)
+int writeIcon (int size, const juce::File& file)
 {
-    if (file.existsAsFile() && file.loadFileAsString() == text)
-        return true;
+    if (size < 16 || size > 1024)
+    {
+        std::cerr << "icon size must be 16 to 1024 pixels\n";
+        return 2;
+    }
+    const auto bytes = encode (ArtworkPainter::applicationIcon (size), false);
+    if (! file.replaceWithData (bytes.getData(), bytes.getSize()))
+    {
+        std::cerr << "cannot write " << file.getFullPathName() << "\n";
+        return 1;
+    }
+    return 0;
+}
+
+// Both files are written on every run, even unchanged: a file left with its old date would stay
+// older than a rebuilt tool, and make would run the tool again on every later build.
+bool writeText (const juce::File& file, const juce::String& text)
+{
     return file.replaceWithText (text, false, false, "\n");
 }
 } // namespace
 
 int main (int argc, char* argv[])
 {
-    if (argc < 3)
+    if (argc < 3 || (juce::String (argv[1]) == "--icon" && argc != 4))
     {
-        std::cerr << "usage: orvalune_artwork <Roboto-Regular.ttf> <output folder> [picture folder]\n";
+        std::cerr << "usage: orvalune_artwork <Roboto-Regular.ttf> <output folder> [picture folder]\n"
+                     "       orvalune_artwork --icon <size> <file.png>\n";
         return 2;
     }
 
     const juce::ScopedJuceInitialiser_GUI juce;
+    if (juce::String (argv[1]) == "--icon")
+        return writeIcon (juce::String (argv[2]).getIntValue(),
+                          juce::File::getCurrentWorkingDirectory().getChildFile (argv[3]));
+
     const juce::File fontFile { juce::String (argv[1]) };
     juce::MemoryBlock fontBytes;
     if (! fontFile.loadFileAsData (fontBytes))
@@ -133,8 +155,8 @@ int main (int argc, char* argv[])
 
     const juce::File output (juce::File::getCurrentWorkingDirectory().getChildFile (argv[2]));
     output.createDirectory();
-    if (! writeIfChanged (output.getChildFile ("ArtworkData.h"), header (resources))
-        || ! writeIfChanged (output.getChildFile ("ArtworkData.cpp"), source (resources)))
+    if (! writeText (output.getChildFile ("ArtworkData.h"), header (resources))
+        || ! writeText (output.getChildFile ("ArtworkData.cpp"), source (resources)))
     {
         std::cerr << "cannot write into " << output.getFullPathName() << "\n";
         return 1;

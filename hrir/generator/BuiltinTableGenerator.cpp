@@ -7,8 +7,7 @@
 // pure function of the input file: no timestamps, no paths, only plain double arithmetic.
 
 #include "hrir/BuiltinHrirData.h"
-
-#include <netcdf.h>
+#include "hrir/NetcdfDataset.h"
 
 #include <algorithm>
 #include <cmath>
@@ -57,28 +56,13 @@ struct MeasuredSet
     }
 };
 
-class NetcdfFile
+// Empty when the attribute is missing or not text.
+std::string readTextAttribute (const NetcdfDataset& file, int varid, const char* name)
 {
-public:
-    ~NetcdfFile()
-    {
-        if (id >= 0)
-            nc_close (id);
-    }
-
-    int id = -1;
-};
-
-std::string readTextAttribute (int ncid, int varid, const char* name)
-{
-    size_t length = 0;
-    if (nc_inq_attlen (ncid, varid, name, &length) != NC_NOERR)
+    std::string text;
+    if (file.readText (varid, name, std::string::npos, text) != NetcdfDataset::Lookup::found)
         return {};
-    std::string text (length, '\0');
-    if (nc_get_att_text (ncid, varid, name, text.data()) != NC_NOERR)
-        return {};
-    // Some writers count a terminating NUL in the attribute length.
-    return text.substr (0, text.find ('\0'));
+    return text;
 }
 
 // "degree, degree, metre" -> { "degree", "degree", "metre" }
@@ -98,20 +82,10 @@ std::vector<std::string> splitList (const std::string& text)
     }
 }
 
-// The variable's id and dimension ids and lengths; false if the file has no such variable.
-bool findVariable (int ncid, const char* name, int& varid, std::vector<int>& dimIds, std::vector<size_t>& shape)
+// False if the file has no such variable or its shape cannot be read.
+bool findVariable (const NetcdfDataset& file, const char* name, NetcdfDataset::Variable& variable)
 {
-    int numDims = 0;
-    if (nc_inq_varid (ncid, name, &varid) != NC_NOERR || nc_inq_varndims (ncid, varid, &numDims) != NC_NOERR)
-        return false;
-    dimIds.assign ((size_t) numDims, 0);
-    shape.assign ((size_t) numDims, 0);
-    if (nc_inq_vardimid (ncid, varid, dimIds.data()) != NC_NOERR)
-        return false;
-    for (int d = 0; d < numDims; ++d)
-        if (nc_inq_dimlen (ncid, dimIds[(size_t) d], &shape[(size_t) d]) != NC_NOERR)
-            return false;
-    return true;
+    return file.findVariable (name, variable) == NetcdfDataset::Lookup::found && file.readShape (variable);
 }
 
 size_t elementCount (const std::vector<size_t>& shape)
@@ -122,80 +96,72 @@ size_t elementCount (const std::vector<size_t>& shape)
     return count;
 }
 
-bool readMeasuredSet (const char* path, MeasuredSet& set)
+// Every value of the variable, as doubles; false when netCDF cannot read them.
+bool readValues (const NetcdfDataset& file, const NetcdfDataset::Variable& variable, std::vector<double>& values)
 {
-    const std::string where = std::string (path) + ": ";
-    NetcdfFile file;
-    if (const int status = nc_open (path, NC_NOWRITE, &file.id); status != NC_NOERR)
-    {
-        file.id = -1;
-        return fail (where + "cannot open as netCDF/SOFA (" + nc_strerror (status) + ")");
-    }
-    const int ncid = file.id;
+    values.resize (elementCount (variable.lengths));
+    return values.empty() || nc_get_var_double (file.id(), variable.id, values.data()) == NC_NOERR;
+}
 
-    const std::string conventions = readTextAttribute (ncid, NC_GLOBAL, "SOFAConventions");
-    if (conventions != "SimpleFreeFieldHRIR")
-        return fail (where + "SOFAConventions is \"" + conventions + "\", expected \"SimpleFreeFieldHRIR\"");
-
-    int irId = 0, positionId = 0, rateId = 0, delayId = 0;
-    std::vector<int> irDims, positionDims, rateDims, delayDims;
-    std::vector<size_t> irShape, positionShape, rateShape, delayShape;
-
-    if (! findVariable (ncid, "Data.IR", irId, irDims, irShape))
-        return fail (where + "no variable Data.IR");
-    if (irShape.size() != 3 || irShape[1] != (size_t) ear::count || irShape[0] == 0 || irShape[2] == 0)
-        return fail (where + "Data.IR must have the shape (M, R = 2, N) with M and N above 0");
-
-    if (! findVariable (ncid, "SourcePosition", positionId, positionDims, positionShape))
-        return fail (where + "no variable SourcePosition");
-    if (positionShape.size() != 2 || positionDims[0] != irDims[0] || positionShape[1] != 3)
-        return fail (where + "SourcePosition must have the shape (M, C = 3), with the M of Data.IR");
-
-    const std::string positionType = readTextAttribute (ncid, positionId, "Type");
-    if (positionType != "spherical")
-        return fail (where + "SourcePosition:Type is \"" + positionType + "\", only \"spherical\" is read");
-
-    // Units is a comma-separated list, one unit per coordinate: azimuth, elevation, radius.
-    const std::string units = readTextAttribute (ncid, positionId, "Units");
-    const std::vector<std::string> unitList = splitList (units);
-    const auto isDegree = [] (const std::string& unit) { return unit == "degree" || unit == "degrees"; };
-    if (unitList.size() < 2 || ! isDegree (unitList[0]) || ! isDegree (unitList[1]))
-        return fail (where + "SourcePosition:Units is \"" + units + "\", angles must be in degrees");
-
-    if (! findVariable (ncid, "Data.SamplingRate", rateId, rateDims, rateShape))
+// Every value of Data.SamplingRate must be the source rate.
+bool checkSamplingRate (const NetcdfDataset& file, const std::string& where)
+{
+    NetcdfDataset::Variable rate;
+    if (! findVariable (file, "Data.SamplingRate", rate))
         return fail (where + "no variable Data.SamplingRate");
-    std::vector<double> rates (elementCount (rateShape));
-    if (rates.empty() || nc_get_var_double (ncid, rateId, rates.data()) != NC_NOERR)
+    std::vector<double> rates;
+    if (! readValues (file, rate, rates) || rates.empty())
         return fail (where + "cannot read Data.SamplingRate");
-    const auto wrongRate = std::find_if (rates.begin(), rates.end(), [] (double rate) { return rate != (double) sourceRate; });
+    const auto wrongRate = std::find_if (rates.begin(), rates.end(), [] (double value) { return value != (double) sourceRate; });
     if (wrongRate != rates.end())
     {
         char text[64];
         std::snprintf (text, sizeof text, "%g", *wrongRate);
         return fail (where + "Data.SamplingRate is " + text + " Hz, only 48000 Hz is read");
     }
+    return true;
+}
 
-    // The tables carry no separate delays, so a set that keeps part of its delay apart is refused.
-    if (findVariable (ncid, "Data.Delay", delayId, delayDims, delayShape))
-    {
-        std::vector<double> delays (elementCount (delayShape));
-        if (! delays.empty() && nc_get_var_double (ncid, delayId, delays.data()) != NC_NOERR)
-            return fail (where + "cannot read Data.Delay");
-        for (double delay : delays)
-            if (delay != 0.0)
-                return fail (where + "Data.Delay is not zero, which is not supported");
-    }
+// The tables carry no separate delays, so a set that keeps part of its delay apart is refused.
+bool checkNoDelay (const NetcdfDataset& file, const std::string& where)
+{
+    NetcdfDataset::Variable delay;
+    if (! findVariable (file, "Data.Delay", delay))
+        return true;
+    std::vector<double> delays;
+    if (! readValues (file, delay, delays))
+        return fail (where + "cannot read Data.Delay");
+    for (double value : delays)
+        if (value != 0.0)
+            return fail (where + "Data.Delay is not zero, which is not supported");
+    return true;
+}
 
-    set.numMeasurements = (int) irShape[0];
-    set.length = (int) irShape[2];
-    set.responses.resize (elementCount (irShape));
-    if (nc_get_var_double (ncid, irId, set.responses.data()) != NC_NOERR)
-        return fail (where + "cannot read Data.IR");
+// SourcePosition in spherical coordinates with angles in degrees, one row per measurement.
+bool checkPositions (const NetcdfDataset& file, const std::string& where, const NetcdfDataset::Variable& ir,
+                     NetcdfDataset::Variable& position)
+{
+    if (! findVariable (file, "SourcePosition", position))
+        return fail (where + "no variable SourcePosition");
+    if (position.lengths.size() != 2 || position.dimensions[0] != ir.dimensions[0] || position.lengths[1] != 3)
+        return fail (where + "SourcePosition must have the shape (M, C = 3), with the M of Data.IR");
 
-    std::vector<double> positions (elementCount (positionShape));
-    if (nc_get_var_double (ncid, positionId, positions.data()) != NC_NOERR)
-        return fail (where + "cannot read SourcePosition");
+    const std::string positionType = readTextAttribute (file, position.id, "Type");
+    if (positionType != "spherical")
+        return fail (where + "SourcePosition:Type is \"" + positionType + "\", only \"spherical\" is read");
 
+    // Units is a comma-separated list, one unit per coordinate: azimuth, elevation, radius.
+    const std::string units = readTextAttribute (file, position.id, "Units");
+    const std::vector<std::string> unitList = splitList (units);
+    const auto isDegree = [] (const std::string& unit) { return unit == "degree" || unit == "degrees"; };
+    if (unitList.size() < 2 || ! isDegree (unitList[0]) || ! isDegree (unitList[1]))
+        return fail (where + "SourcePosition:Units is \"" + units + "\", angles must be in degrees");
+    return true;
+}
+
+// Unit vectors of the spherical positions.
+void setDirections (const std::vector<double>& positions, MeasuredSet& set)
+{
     set.directions.resize ((size_t) set.numMeasurements * 3);
     for (size_t m = 0; m < (size_t) set.numMeasurements; ++m)
     {
@@ -205,6 +171,36 @@ bool readMeasuredSet (const char* path, MeasuredSet& set)
         set.directions[m * 3 + 1] = std::cos (elevation) * std::sin (azimuth);
         set.directions[m * 3 + 2] = std::sin (elevation);
     }
+}
+
+bool readMeasuredSet (const char* path, MeasuredSet& set)
+{
+    const std::string where = std::string (path) + ": ";
+    NetcdfDataset file;
+    if (const int status = file.open (path); status != NC_NOERR)
+        return fail (where + "cannot open as netCDF/SOFA (" + nc_strerror (status) + ")");
+
+    const std::string conventions = readTextAttribute (file, NC_GLOBAL, "SOFAConventions");
+    if (conventions != "SimpleFreeFieldHRIR")
+        return fail (where + "SOFAConventions is \"" + conventions + "\", expected \"SimpleFreeFieldHRIR\"");
+
+    NetcdfDataset::Variable ir, position;
+    if (! findVariable (file, "Data.IR", ir))
+        return fail (where + "no variable Data.IR");
+    if (ir.lengths.size() != 3 || ir.lengths[1] != (size_t) ear::count || ir.lengths[0] == 0 || ir.lengths[2] == 0)
+        return fail (where + "Data.IR must have the shape (M, R = 2, N) with M and N above 0");
+    if (! checkPositions (file, where, ir, position) || ! checkSamplingRate (file, where) || ! checkNoDelay (file, where))
+        return false;
+
+    set.numMeasurements = (int) ir.lengths[0];
+    set.length = (int) ir.lengths[2];
+    if (! readValues (file, ir, set.responses))
+        return fail (where + "cannot read Data.IR");
+
+    std::vector<double> positions;
+    if (! readValues (file, position, positions))
+        return fail (where + "cannot read SourcePosition");
+    setDirections (positions, set);
     return true;
 }
 

@@ -26,6 +26,9 @@ protected:
         scratch.file ("sub").createDirectory();
         scratch.file ("folder.wav").createDirectory();
         scratch.file ("in51.wav").createSymbolicLink (scratch.file ("link.wav"), false);
+        scratch.file ("full").createDirectory();
+        scratch.file ("full/notes.txt").replaceWithText ("the user's own");
+        scratch.file ("sub").createSymbolicLink (scratch.file ("linkdir"), false);
     }
 
     ScratchDirectory scratch;
@@ -114,6 +117,43 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "SofaInfoOfAMissingFile", { "sofa-info", "nothere.sofa" }, unusableInput, { "nothere.sofa: refused: no such file" } },
         ErrorCase { "SofaInfoOfADirectory", { "sofa-info", "sub" }, unusableInput, { "sub: refused: it is a directory" } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+INSTANTIATE_TEST_SUITE_P (
+    Export, CommandErrorCases,
+    ::testing::Values (
+        ErrorCase { "UnknownTarget", { "export", "jack", "out" }, usage, { "a target, pipewire or hesuvi" } },
+        ErrorCase { "NoOutput", { "export", "pipewire" }, usage, { "a target, pipewire or hesuvi" } },
+        ErrorCase { "RenderOnlyOption", { "export", "pipewire", "out", "--solo", "1" }, usage, { "--solo is not an option of 'export'" } },
+        ErrorCase { "ExportOnlyOptionInRender", { "render", "in51.wav", "out.wav", "--rate", "48000" }, usage,
+                    { "--rate is not an option of 'render'" } },
+        ErrorCase { "RateOutOfRange", { "export", "pipewire", "out", "--rate", "1000000" }, usage, { "--rate: '1000000'" } },
+        ErrorCase { "RateWithoutBuiltinResponses", { "export", "pipewire", "out", "--rate", "32000" }, usage,
+                    { "built-in responses exist for 44100, 48000, 88200, 96000 and 192000 Hz only" } },
+        ErrorCase { "HesuviRate", { "export", "hesuvi", "out.wav", "--rate", "96000" }, usage, { "44100 or 48000 Hz" } },
+        ErrorCase { "HesuviNotSevenOne", { "export", "hesuvi", "out.wav", "--layout", "5.1" }, usage, { "HeSuVi files are for 7.1" } },
+        ErrorCase { "HesuviLfeLowpass", { "export", "hesuvi", "out.wav", "--lfe-lowpass" }, usage, { "no LFE responses" } },
+        ErrorCase { "HesuviExistingFile", { "export", "hesuvi", "existing.wav" }, unwritableOutput, { "add --force" } },
+        ErrorCase { "RefusedSofa", { "export", "pipewire", "out", "--sofa", "bad.sofa" }, unusableInput,
+                    { "bad.sofa was refused: it is not an HDF5 (netCDF-4) file" } },
+        ErrorCase { "MissingParent", { "export", "pipewire", "nothere/out" }, unwritableOutput, { "does not exist" } },
+        ErrorCase { "OutputIsAFile", { "export", "pipewire", "existing.wav" }, unwritableOutput, { "is not a folder" } },
+        ErrorCase { "NonEmptyFolder", { "export", "pipewire", "full" }, unwritableOutput, { "is not empty; add --force" } },
+        ErrorCase { "ForceOverAFolderOfTheUser", { "export", "pipewire", "full", "--force" }, unwritableOutput,
+                    { "holds notes.txt, which is not part of an export" } },
+        ErrorCase { "FolderIsASymbolicLink", { "export", "pipewire", "linkdir" }, unwritableOutput, { "is a symbolic link" } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+// A file-size limit makes writing the responses fail part-way: the staging folder beside the
+// target goes, and nothing appears.
+TEST_F (Command, AnExportThatFailsHalfWayLeavesNothing)
+{
+    const auto before = scratch.listing();
+    const auto result = scratch.run ({ "export", "pipewire", "sink", "--layout", "22.2", "--lfe-lowpass" },
+                                     "trap '' XFSZ; ulimit -f 4;");
+    EXPECT_EQ (result.exitCode, unwritableOutput);
+    EXPECT_NE (result.err.find ("failed"), std::string::npos) << result.err;
+    EXPECT_EQ (scratch.listing(), before);
+}
 
 TEST_F (Command, ForceReplacesAnExistingOutput)
 {

@@ -294,13 +294,6 @@ TEST_P (UnusableSet, GivesSilenceWithoutReadingTheSet)
     EXPECT_TRUE (allSpectraZero (*filters));
 }
 
-HrirSet withoutHandle()
-{
-    HrirSet set = makeSet (48000, 64, { onesAt (0, 0, 64, 0, 0) });
-    set.handle = 0;
-    return set;
-}
-
 // The arrays still hold a measurement of ones, which must not be heard.
 HrirSet withCount (int measurementCount, int irLength)
 {
@@ -319,8 +312,7 @@ HrirSet withShortResponses()
 
 INSTANTIATE_TEST_SUITE_P (Cases,
                           UnusableSet,
-                          ::testing::Values (UnusableCase { "NotLoaded", withoutHandle() },
-                                             UnusableCase { "NoMeasurement", withCount (0, 64) },
+                          ::testing::Values (UnusableCase { "NoMeasurement", withCount (0, 64) },
                                              UnusableCase { "ResponsesOfLengthZero", withCount (3, 0) },
                                              UnusableCase { "ArraysShorterThanDeclared", withShortResponses() }),
                           [] (const ::testing::TestParamInfo<UnusableCase>& test) { return std::string (test.param.name); });

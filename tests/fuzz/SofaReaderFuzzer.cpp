@@ -41,7 +41,7 @@ void require (bool condition)
 
 void checkLoaded (const orvalune::HrirSet& set)
 {
-    require (set.handle != 0 && set.irLength > 0 && set.sampleRate > 0 && set.measurementCount > 0);
+    require (set.isLoaded() && set.irLength > 0 && set.sampleRate > 0 && set.measurementCount > 0);
     const auto m = (std::size_t) set.measurementCount;
     require (set.delays.size() == 2 * m && set.azimuths.size() == m && set.elevations.size() == m
              && set.distances.size() == m && set.ir.size() == 2 * m * (std::size_t) set.irLength);
@@ -57,7 +57,7 @@ void checkLoaded (const orvalune::HrirSet& set)
 
 void checkEmpty (const orvalune::HrirSet& set)
 {
-    require (set.handle == 0 && set.irLength == 0 && set.sampleRate == 0 && set.measurementCount == 0);
+    require (! set.isLoaded() && set.irLength == 0 && set.sampleRate == 0 && set.measurementCount == 0);
     require (set.delays.empty() && set.azimuths.empty() && set.elevations.empty() && set.distances.empty()
              && set.ir.empty());
 }
@@ -75,7 +75,7 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
         return 0;
 
     orvalune::HrirSet set;
-    if (set.readSofa (juce::String (inputPath())) == 0)
+    if (set.readSofa (juce::String (inputPath())).accepted)
         checkLoaded (set);
     else
         checkEmpty (set);

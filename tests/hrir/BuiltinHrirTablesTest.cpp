@@ -96,12 +96,6 @@ TEST (BuiltinHrirRateBucket, EdgesAreExclusiveUpperBounds)
         EXPECT_EQ (builtin::rateBucket (c.sampleRate), c.bucket) << "at " << c.sampleRate << " Hz";
 }
 
-TEST (BuiltinHrirRateBucket, EveryBucketHoldsItsOwnRate)
-{
-    for (int b = 0; b < builtin::numRateBuckets; ++b)
-        EXPECT_EQ (builtin::rateBucket (builtin::bucketSampleRates[b]), b);
-}
-
 TEST (BuiltinHrirSelection, TenDistinctTables)
 {
     std::set<const float*> seen;

@@ -95,7 +95,6 @@ const std::string baseDelayLine = " Data.Delay = 10, 12 ;";
 void expectEmpty (const HrirSet& set)
 {
     EXPECT_FALSE (set.isLoaded());
-    EXPECT_EQ (set.handle, 0);
     EXPECT_EQ (set.irLength, 0);
     EXPECT_EQ (set.sampleRate, 0);
     EXPECT_EQ (set.measurementCount, 0);
@@ -169,7 +168,7 @@ protected:
 TEST_F (SofaFixture, StandardFileFillsEveryField)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa()), 0);
+    ASSERT_TRUE (set.readSofa (makeBaseSofa()).accepted);
     expectConsistent (set);
     EXPECT_EQ (set.measurementCount, 3);
     EXPECT_EQ (set.irLength, 16);
@@ -189,8 +188,8 @@ TEST_F (SofaFixture, StandardFileFillsEveryField)
 TEST_F (SofaFixture, ReadingReplacesThePreviousSetAndClearEmptiesIt)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa()), 0);
-    ASSERT_EQ (set.readSofa (makeSofa (readFixture ("long_response.cdl"))), 0);
+    ASSERT_TRUE (set.readSofa (makeBaseSofa()).accepted);
+    ASSERT_TRUE (set.readSofa (makeSofa (readFixture ("long_response.cdl"))).accepted);
     EXPECT_EQ (set.measurementCount, 2);
     EXPECT_EQ (set.sampleRate, 96000);
     set.clear();
@@ -200,46 +199,8 @@ TEST_F (SofaFixture, ReadingReplacesThePreviousSetAndClearEmptiesIt)
 TEST_F (SofaFixture, RefusedReadLeavesThePreviousSetGone)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa()), 0);
-    EXPECT_EQ (set.readSofa (makeBaseSofa ({ { "\"SimpleFreeFieldHRIR\"", "\"GeneralFIR\"" } })), -1);
-    expectEmpty (set);
-}
-
-TEST_F (SofaFixture, MissingFileAndEmptyPathAreRefused)
-{
-    HrirSet set;
-    EXPECT_EQ (set.readSofa (directory.getChildFile ("absent.sofa").getFullPathName()), -1);
-    expectEmpty (set);
-    EXPECT_EQ (set.readSofa (juce::String()), -1);
-    expectEmpty (set);
-}
-
-TEST_F (SofaFixture, FileThatIsNotNetcdfIsRefused)
-{
-    const auto notNetcdf = directory.getChildFile ("text.sofa");
-    ASSERT_TRUE (notNetcdf.replaceWithText ("CDF\x01 but not really"));
-    HrirSet set;
-    EXPECT_EQ (set.readSofa (notNetcdf.getFullPathName()), -1);
-    expectEmpty (set);
-}
-
-TEST_F (SofaFixture, NetcdfClassicFilesAreRefused)
-{
-    HrirSet set;
-    for (const char* kind : { "classic", "64-bit-offset", "cdf5" })
-    {
-        EXPECT_EQ (set.readSofa (makeSofa (readFixture ("simple_free_field.cdl"), kind)), -1) << kind;
-        expectEmpty (set);
-    }
-}
-
-TEST_F (SofaFixture, Hdf5SignatureAloneIsRefused)
-{
-    const auto damaged = directory.getChildFile ("signature.sofa");
-    std::string bytes = "\x89HDF\r\n\x1a\n" + std::string (600, 'x');
-    ASSERT_TRUE (damaged.replaceWithData (bytes.data(), bytes.size()));
-    HrirSet set;
-    EXPECT_EQ (set.readSofa (damaged.getFullPathName()), -1);
+    ASSERT_TRUE (set.readSofa (makeBaseSofa()).accepted);
+    EXPECT_FALSE (set.readSofa (makeBaseSofa ({ { "\"SimpleFreeFieldHRIR\"", "\"GeneralFIR\"" } })).accepted);
     expectEmpty (set);
 }
 
@@ -263,10 +224,10 @@ TEST (SofaReader, RegressionInputsAreHandled)
         const auto file = fixtureDirectory().getChildFile ("regressions").getChildFile (input.name);
         ASSERT_TRUE (file.existsAsFile()) << input.name;
         HrirSet set;
-        const int result = set.readSofa (file.getFullPathName());
+        const bool accepted = set.readSofa (file.getFullPathName()).accepted;
         if (input.mustBeRefused)
-            EXPECT_EQ (result, -1) << input.name;
-        if (result == 0)
+            EXPECT_FALSE (accepted) << input.name;
+        if (accepted)
             expectConsistent (set);
         else
             expectEmpty (set);
@@ -298,6 +259,8 @@ TEST_F (SofaFixture, RefusalsNameTheProblem)
         { "/dev/null", "it is not a regular file" },
         { text.getFullPathName(), "it is not an HDF5 (netCDF-4) file" },
         { makeSofa (readFixture ("simple_free_field.cdl"), "classic"), "it is not an HDF5 (netCDF-4) file" },
+        { makeSofa (readFixture ("simple_free_field.cdl"), "64-bit-offset"), "it is not an HDF5 (netCDF-4) file" },
+        { makeSofa (readFixture ("simple_free_field.cdl"), "cdf5"), "it is not an HDF5 (netCDF-4) file" },
         { signatureOnly.getFullPathName(), "it cannot be opened as netCDF-4" },
         { makeSofa (readFixture ("oversize_ir.cdl")), "Data.IR would need more than 1024 MiB of memory" },
     };
@@ -305,23 +268,15 @@ TEST_F (SofaFixture, RefusalsNameTheProblem)
     HrirSet set;
     for (const auto& refusal : refusals)
     {
-        juce::String reason;
-        EXPECT_EQ (set.readSofa (refusal.path, &reason), -1) << refusal.path;
+        const auto [accepted, reason] = set.readSofa (refusal.path);
+        EXPECT_FALSE (accepted) << refusal.path;
         EXPECT_TRUE (reason.contains (refusal.reason)) << refusal.path << ": " << reason;
         expectEmpty (set);
     }
 
-    juce::String reason;
-    ASSERT_EQ (set.readSofa (local, &reason), 0);
+    const auto [accepted, reason] = set.readSofa (local);
+    ASSERT_TRUE (accepted);
     EXPECT_TRUE (reason.isEmpty()) << reason;
-}
-
-TEST_F (SofaFixture, DirectoriesAndDevicesAreRefused)
-{
-    HrirSet set;
-    EXPECT_EQ (set.readSofa (directory.getFullPathName()), -1);
-    EXPECT_EQ (set.readSofa ("/dev/null"), -1);
-    expectEmpty (set);
 }
 
 // Opening a pipe for reading waits for a writer, and reading its signature waits for data: the
@@ -341,8 +296,8 @@ TEST_F (SofaFixture, NamedPipeIsRefusedWithoutBeingOpened)
     });
 
     HrirSet set;
-    juce::String reason;
-    EXPECT_EQ (set.readSofa (juce::String (pipePath), &reason), -1);
+    const auto [accepted, reason] = set.readSofa (juce::String (pipePath));
+    EXPECT_FALSE (accepted);
     expectEmpty (set);
     EXPECT_FALSE (openedByReader.load());
     EXPECT_EQ (reason, "it is not a regular file");
@@ -433,11 +388,11 @@ TEST_F (SofaFixture, UrlFormPathsAreRefusedWithoutNetworkAccess)
     };
 
     HrirSet set;
-    ASSERT_EQ (set.readSofa (local), 0) << "the fixture itself has to be readable";
+    ASSERT_TRUE (set.readSofa (local).accepted) << "the fixture itself has to be readable";
     for (const auto& path : paths)
     {
-        juce::String reason;
-        EXPECT_EQ (set.readSofa (path, &reason), -1) << path;
+        const auto [accepted, reason] = set.readSofa (path);
+        EXPECT_FALSE (accepted) << path;
         EXPECT_TRUE (reason.startsWith ("a path in URL form")) << path << ": " << reason;
         expectEmpty (set);
     }
@@ -667,29 +622,19 @@ TEST_P (SofaAcceptanceTest, AcceptsOrRefuses)
     const juce::String path = makeBaseSofa (GetParam().edits);
     const auto descriptorsBefore = openDescriptorCount();
     HrirSet set;
-    const int result = set.readSofa (path);
+    const HrirSet::Verdict verdict = set.readSofa (path);
     EXPECT_EQ (openDescriptorCount(), descriptorsBefore);
+    EXPECT_EQ (verdict.accepted, GetParam().accepted);
+    const juce::String& reason = verdict.refusalReason;
     if (GetParam().accepted)
     {
-        EXPECT_EQ (result, 0);
         expectConsistent (set);
-    }
-    else
-    {
-        EXPECT_EQ (result, -1);
-        expectEmpty (set);
-    }
-
-    // Asking for the reason changes nothing else, and whatever the string held before the call
-    // must not survive it.
-    juce::String reason = "left over from an earlier call";
-    EXPECT_EQ (set.readSofa (path, &reason), result);
-    if (GetParam().accepted)
         EXPECT_TRUE (reason.isEmpty()) << reason;
+    }
     else
     {
+        expectEmpty (set);
         EXPECT_TRUE (reason.isNotEmpty());
-        EXPECT_FALSE (reason.contains ("left over"));
         if (GetParam().reason != nullptr)
             EXPECT_TRUE (reason.contains (GetParam().reason)) << "reason: " << reason << "\nexpected: " << GetParam().reason;
         EXPECT_LT (reason.length(), 120) << reason;
@@ -704,19 +649,17 @@ INSTANTIATE_TEST_SUITE_P (Variants, SofaAcceptanceTest, testing::ValuesIn (accep
 TEST_F (SofaFixture, SamplingRateTakesTheFirstValue)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { rateDeclaration, "\tdouble Data.SamplingRate(R) ;" },
-                                             { rateLine, " Data.SamplingRate = 48000, 44100 ;" } })),
-               0);
+    ASSERT_TRUE (set.readSofa (makeBaseSofa ({ { rateDeclaration, "\tdouble Data.SamplingRate(R) ;" },
+                                             { rateLine, " Data.SamplingRate = 48000, 44100 ;" } })).accepted);
     EXPECT_EQ (set.sampleRate, 48000);
 }
 
 TEST_F (SofaFixture, FourColumnPositionsUseTheFirstThree)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { "\tR = 2 ;", "\tR = 2 ;\n\tC4 = 4 ;" },
+    ASSERT_TRUE (set.readSofa (makeBaseSofa ({ { "\tR = 2 ;", "\tR = 2 ;\n\tC4 = 4 ;" },
                                              { positionDeclaration, "\tdouble SourcePosition(M, C4) ;" },
-                                             { basePositionLine, " SourcePosition = 5, 6, 7, 9, 15, 16, 17, 9, 25, 26, 27, 9 ;" } })),
-               0);
+                                             { basePositionLine, " SourcePosition = 5, 6, 7, 9, 15, 16, 17, 9, 25, 26, 27, 9 ;" } })).accepted);
     EXPECT_EQ (set.azimuths, (std::vector<float> { 5.0f, 15.0f, 25.0f }));
     EXPECT_EQ (set.elevations, (std::vector<float> { 6.0f, 16.0f, 26.0f }));
     EXPECT_EQ (set.distances, (std::vector<float> { 7.0f, 17.0f, 27.0f }));
@@ -725,11 +668,10 @@ TEST_F (SofaFixture, FourColumnPositionsUseTheFirstThree)
 TEST_F (SofaFixture, ResponsesOnNamedDimensionsKeepTheirOrder)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { "\tN = 16 ;", "\tNumSamples = 16 ;" },
+    ASSERT_TRUE (set.readSofa (makeBaseSofa ({ { "\tN = 16 ;", "\tNumSamples = 16 ;" },
                                              { "\tM = 3 ;", "\tMeasurements = 3 ;" },
                                              { irDeclaration, "\tdouble Data.IR(Measurements, R, NumSamples) ;" },
-                                             { positionDeclaration, "\tdouble SourcePosition(Measurements, C) ;" } })),
-               0);
+                                             { positionDeclaration, "\tdouble SourcePosition(Measurements, C) ;" } })).accepted);
     EXPECT_EQ (set.measurementCount, 3);
     EXPECT_EQ (set.irLength, 16);
     ASSERT_EQ (set.ir.size(), baseIr.size());
@@ -766,7 +708,7 @@ class SofaDelayTest : public SofaFixture, public testing::WithParamInterface<Del
 TEST_P (SofaDelayTest, StoresPairsPerMeasurement)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa (GetParam().edits)), 0);
+    ASSERT_TRUE (set.readSofa (makeBaseSofa (GetParam().edits)).accepted);
     EXPECT_EQ (set.delays, GetParam().expected);
 }
 
@@ -794,7 +736,7 @@ TEST_P (SofaPeakTest, NormalisesOnlyAboveOne)
     auto values = baseIr;
     values[GetParam().index] = GetParam().peak;
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeBaseSofa ({ { baseIrLine, " Data.IR = " + cdlList (values) + " ;" } })), 0);
+    ASSERT_TRUE (set.readSofa (makeBaseSofa ({ { baseIrLine, " Data.IR = " + cdlList (values) + " ;" } })).accepted);
     ASSERT_EQ (set.ir.size(), values.size());
     for (size_t i = 0; i < values.size(); ++i)
         EXPECT_FLOAT_EQ (set.ir[i], (float) (values[i] / GetParam().expectedDivisor)) << "sample " << i;
@@ -827,7 +769,7 @@ TEST_F (SofaFixture, NegativeAzimuthsGainOneTurnAndNothingElseChanges)
         for (const auto& row : rows)
             data.insert (data.end(), { row.azimuth, row.elevation, row.distance });
         HrirSet set;
-        ASSERT_EQ (set.readSofa (makeBaseSofa ({ { basePositionLine, " SourcePosition = " + cdlList (data) + " ;" } })), 0);
+        ASSERT_TRUE (set.readSofa (makeBaseSofa ({ { basePositionLine, " SourcePosition = " + cdlList (data) + " ;" } })).accepted);
         for (size_t i = 0; i < rows.size(); ++i)
         {
             EXPECT_FLOAT_EQ (set.azimuths[i], rows[i].expectedAzimuth) << "input " << rows[i].azimuth;
@@ -840,20 +782,13 @@ TEST_F (SofaFixture, NegativeAzimuthsGainOneTurnAndNothingElseChanges)
 TEST_F (SofaFixture, LongResponsesAreReadWhole)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (makeSofa (readFixture ("long_response.cdl"))), 0);
+    ASSERT_TRUE (set.readSofa (makeSofa (readFixture ("long_response.cdl"))).accepted);
     expectConsistent (set);
     EXPECT_EQ (set.irLength, 60000);
     EXPECT_EQ (set.measurementCount, 2);
     ASSERT_EQ (set.ir.size(), 2u * 2u * 60000u);
     // Every sample holds the variable's fill value, up to the very last one.
     EXPECT_EQ (std::count (set.ir.begin(), set.ir.end(), 0.25f), (std::ptrdiff_t) set.ir.size());
-}
-
-TEST_F (SofaFixture, ResponsesDeclaredAboveOneGibibyteAreRefused)
-{
-    HrirSet set;
-    EXPECT_EQ (set.readSofa (makeSofa (readFixture ("oversize_ir.cdl"))), -1);
-    expectEmpty (set);
 }
 
 TEST_F (SofaFixture, ConcurrentReadsAllSucceed)
@@ -866,7 +801,7 @@ TEST_F (SofaFixture, ConcurrentReadsAllSucceed)
             for (int i = 0; i < 10; ++i)
             {
                 HrirSet set;
-                if (set.readSofa (path) != 0 || set.measurementCount != 3 || set.delays[5] != 12)
+                if (! set.readSofa (path).accepted || set.measurementCount != 3 || set.delays[5] != 12)
                     ++failures;
             }
         });
@@ -878,7 +813,7 @@ TEST_F (SofaFixture, ConcurrentReadsAllSucceed)
 TEST (SofaReader, ShippedKu100FileLoads)
 {
     HrirSet set;
-    ASSERT_EQ (set.readSofa (sourceDirectory().getChildFile ("resources/hrir/HRIR_L2354.sofa").getFullPathName()), 0);
+    ASSERT_TRUE (set.readSofa (sourceDirectory().getChildFile ("resources/hrir/HRIR_L2354.sofa").getFullPathName()).accepted);
     expectConsistent (set);
     EXPECT_EQ (set.measurementCount, 2354);
     EXPECT_EQ (set.irLength, 128);

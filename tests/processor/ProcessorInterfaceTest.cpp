@@ -182,17 +182,28 @@ TEST (ProcessorLoad, ABackgroundLoadIsHeardAsTheSameFileSetSynchronously)
     EXPECT_EQ (maxDifference (a, b, 2), 0.0f);
 }
 
+// The last file asked for wins, whether it comes in the background or is set on the caller's
+// thread while a background load still reads.
 TEST (ProcessorLoad, OfSeveralLoadsTheLastOneWins)
 {
     const juce::String missing = "/nowhere/missing.sofa";
-    for (bool lastIsGood : { false, true })
+    struct Order
     {
+        bool lastIsGood;
+        bool lastInBackground;
+    };
+    for (const auto [lastIsGood, lastInBackground] : { Order { false, true }, Order { true, true }, Order { false, false }, Order { true, false } })
+    {
+        SCOPED_TRACE (lastInBackground ? "last in the background" : "last set synchronously");
         auto processor = makeProcessor (6);
         const juce::String first = lastIsGood ? missing : ku100SofaPath();
         const juce::String last = lastIsGood ? ku100SofaPath() : missing;
         processor->loadSofaFileInBackground (first);
         processor->loadSofaFileInBackground (first);
-        processor->loadSofaFileInBackground (last);
+        if (lastInBackground)
+            processor->loadSofaFileInBackground (last);
+        else
+            processor->setSofaFile (last);
 
         const auto status = lastIsGood ? MeasuredSetState::Status::loaded : MeasuredSetState::Status::refused;
         ASSERT_TRUE (eventually ([&] { return settled (*processor, status, last); })) << last;

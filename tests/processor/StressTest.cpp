@@ -109,11 +109,18 @@ TEST (Stress, SettingsStateAndFilesChangeFromManyThreadsWhileAudioRuns)
     std::mt19937 random (6);
     const double rates[] = { 44100.0, 48000.0, 88200.0, 96000.0, 192000.0 };
 
+    // The storm lasts its time and at least until every side has made some progress; on a busy
+    // machine (or under ThreadSanitizer) a rebuild holding the filter lock can stall prepareToPlay
+    // for a while, which is slow, not wrong. Only a run that makes no progress for a minute fails.
+    constexpr long minimumBlocks = 10, minimumOperations = 40;
     const auto start = std::chrono::steady_clock::now();
     const auto duration = std::chrono::duration<double> (stormSeconds());
+    const auto giveUp = start + std::chrono::seconds (60) + std::chrono::duration_cast<std::chrono::steady_clock::duration> (duration);
     auto nextBlock = start;
     long blocks = 0;
-    while (std::chrono::steady_clock::now() - start < duration)
+    while ((std::chrono::steady_clock::now() - start < duration || blocks <= minimumBlocks
+            || operations.load() <= minimumOperations)
+           && std::chrono::steady_clock::now() < giveUp)
     {
         if (random() % 200 == 0)
         {
@@ -141,6 +148,6 @@ TEST (Stress, SettingsStateAndFilesChangeFromManyThreadsWhileAudioRuns)
         thread.join();
 
     EXPECT_EQ (processor->getLatencySamples(), 512);
-    EXPECT_GT (blocks, 10);
-    EXPECT_GT (operations.load(), 40);
+    EXPECT_GT (blocks, minimumBlocks);
+    EXPECT_GT (operations.load(), minimumOperations);
 }

@@ -31,7 +31,6 @@ inline Measurement measurementAtGridDirection (int direction)
 inline HrirSet makeSet (int sampleRate, int irLength, const std::vector<Measurement>& measurements)
 {
     HrirSet set;
-    set.handle = 1;
     set.irLength = irLength;
     set.sampleRate = sampleRate;
     set.measurementCount = (int) measurements.size();
