@@ -46,7 +46,7 @@ bool isFlag (const juce::String& name)
 
 bool isValueOption (const juce::String& name)
 {
-    return juce::StringArray { "--layout", "--sofa", "--variant", "--gain-db", "--solo", "--block", "--bits", "--rate" }.contains (name);
+    return juce::StringArray { "--layout", "--sofa", "--headphone-eq", "--variant", "--gain-db", "--solo", "--block", "--bits", "--rate" }.contains (name);
 }
 
 // Every other option sets up the renderer and means the same to both commands.
@@ -75,6 +75,8 @@ CommandLine::CommandLine (const juce::StringArray& arguments)
     }
     else if (name == "sofa-info")
         parseSingleFile (rest, "sofa-info");
+    else if (name == "eq-info")
+        parseSingleFile (rest, "eq-info");
     else if (name == "demo")
         parseSingleFile (rest, "demo");
     else if (name == "export")
@@ -90,7 +92,7 @@ CommandLine::CommandLine (const juce::StringArray& arguments)
 
 void CommandLine::parseSingleFile (const juce::StringArray& arguments, const juce::String& commandName)
 {
-    command = commandName == "demo" ? Command::demo : Command::sofaInfo;
+    command = commandName == "demo" ? Command::demo : commandName == "eq-info" ? Command::eqInfo : Command::sofaInfo;
     if (arguments.size() != 1 || arguments[0].isEmpty())
         fail ("'" + commandName + "' takes exactly one file");
     else
@@ -218,6 +220,15 @@ bool CommandLine::applyValueOption (const juce::String& name, const juce::String
         }
         render.sofaPath = value;
     }
+    else if (name == "--headphone-eq")
+    {
+        if (value.isEmpty())
+        {
+            fail ("--headphone-eq needs a file name");
+            return false;
+        }
+        render.headphoneEqPath = value;
+    }
     else if (name == "--variant")
     {
         const auto variant = parseInteger (value);
@@ -309,6 +320,8 @@ Usage:
   orvalune layouts       list the input layouts: ID, name, channels, LFE channels
   orvalune sofa-info FILE
                          tell whether a SOFA file can be used, and what it holds
+  orvalune eq-info FILE  tell whether a headphone correction (parametric-EQ text or WAV impulse
+                         response) can be used, what it holds and its response at 48 kHz
   orvalune demo OUTPUT.wav
                          render a 7.1.4 demo mix with the built-in responses (overwrites OUTPUT)
   orvalune export pipewire OUTDIR [options]
@@ -325,6 +338,10 @@ Render options:
                    (default: the automatic choice for the input's channel count)
   --sofa FILE      render with the responses of a SOFA file (SimpleFreeFieldHRIR) instead of
                    the built-in Neumann KU 100 responses
+  --headphone-eq FILE
+                   correct the headphones with a parametric EQ (text: "Preamp: -6 dB",
+                   "Filter 1: ON PK Fc 105 Hz Gain -2.3 dB Q 0.7") or an impulse response
+                   (.wav: mono for both ears, or stereo)
   --variant 0|1    built-in responses: 0 = mirror-exact left/right, 1 = as measured (default)
   --lfe-lowpass    low-pass the LFE channels
   --gain-db G      output gain, )" + juce::String ((int) minGainDecibels) + " to +" + juce::String ((int) maxGainDecibels)
@@ -342,7 +359,7 @@ other renderer options as for render, --force, --quiet, and
 An export goes to a new folder or file; --force replaces an earlier export (a folder holding
 only an export's files). Nothing is left half-written.
 
-Exit status: 0 done, 1 unusable input or SOFA file, 2 usage error, 3 output not written
+Exit status: 0 done, 1 unusable input, SOFA or headphone EQ file, 2 usage error, 3 output not written
 (it exists, it is the input, or writing failed). An existing OUTPUT is never touched unless
 the render succeeds.
 )";

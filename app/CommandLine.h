@@ -25,6 +25,7 @@ struct RenderOptions
     juce::String outputPath;
     std::optional<int> layoutId;            // none: the automatic choice for the input's channel count
     juce::String sofaPath;                  // empty: the built-in responses
+    juce::String headphoneEqPath;           // empty: no headphone correction
     std::optional<int> variant;             // of the built-in responses; none: the processor's default
     bool lfeLowpass = false;
     float gainDecibels = 0.0f;
@@ -66,6 +67,7 @@ public:
         render,
         layouts,
         sofaInfo,
+        eqInfo,
         demo,
         exportFilters
     };
@@ -84,7 +86,7 @@ public:
     const RenderOptions& getRenderOptions() const noexcept { return render; }
     // `render` inside them holds the renderer options of an export.
     const ExportOptions& getExportOptions() const noexcept { return exportOptions; }
-    // The file of `sofa-info` and `demo`.
+    // The file of `sofa-info`, `eq-info` and `demo`.
     const juce::String& getPath() const noexcept { return path; }
 
     static juce::String usage();

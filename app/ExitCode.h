@@ -8,7 +8,7 @@ namespace orvalune
 enum class ExitCode
 {
     success = 0,
-    unusableInput = 1,    // the input or SOFA file is missing, unreadable, unsupported or refused
+    unusableInput = 1,    // the input, SOFA or headphone EQ file is missing, unreadable, unsupported or refused
     usage = 2,            // the command line asks for something that does not exist
     unwritableOutput = 3, // the output would clobber the input or an existing file, or cannot be written
 };

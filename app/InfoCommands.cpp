@@ -3,6 +3,7 @@
 #include "app/LayoutNames.h"
 #include "app/SofaInspector.h"
 #include "layouts/SpeakerLayout.h"
+#include "processor/HeadphoneEqSource.h"
 
 #include <iostream>
 
@@ -38,6 +39,42 @@ Outcome InfoCommands::describeSofa (const juce::String& path)
     std::cout << file.getFullPathName() << ": accepted (SimpleFreeFieldHRIR)\n";
     for (const auto& line : inspector.describe())
         std::cout << "  " << line << "\n";
+    std::cout << std::flush;
+    return Outcome::ok();
+}
+
+Outcome InfoCommands::describeHeadphoneEq (const juce::String& path)
+{
+    constexpr double rate = 48000.0;
+    const juce::File file = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+    juce::String refusal;
+    const auto source = HeadphoneEqSource::read (file, refusal);
+    if (source)
+        source->makeCorrection (rate, refusal);
+    if (refusal.isNotEmpty())
+        return Outcome::fail (ExitCode::unusableInput, file.getFullPathName() + ": refused: " + refusal);
+
+    std::cout << file.getFullPathName() << ": accepted\n  " << source->describe() << "\n";
+    if (source->getKind() == HeadphoneEqSource::Kind::parametric)
+    {
+        std::cout << "  preamp:  " << ParametricEq::formatNumber (source->getEq().preampDb) << " dB\n";
+        int number = 0;
+        for (const auto& band : source->getEq().bands)
+            std::cout << "  filter " << ++number << ": " << band.toText() << "   (line " << band.line << ")\n";
+    }
+    for (const auto& note : source->getNotes())
+        std::cout << "  note: " << note << "\n";
+
+    const bool stereo = source->getKind() == HeadphoneEqSource::Kind::impulse && source->getNumChannels() == 2;
+    std::cout << "  response at 48000 Hz" << (stereo ? " (left / right)" : "") << ":\n";
+    for (double hz : { 20.0, 50.0, 100.0, 200.0, 500.0, 1000.0, 2000.0, 5000.0, 10000.0, 20000.0 })
+    {
+        std::cout << "    " << juce::String (hz, 0).paddedLeft (' ', 5) << " Hz  "
+                  << juce::String (source->responseDb (0, hz, rate), 2).paddedLeft (' ', 7) << " dB";
+        if (stereo)
+            std::cout << "  " << juce::String (source->responseDb (1, hz, rate), 2).paddedLeft (' ', 7) << " dB";
+        std::cout << "\n";
+    }
     std::cout << std::flush;
     return Outcome::ok();
 }

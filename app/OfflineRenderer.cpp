@@ -44,6 +44,9 @@ bool OfflineRenderer::prepare()
 
     processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     processor.prepareToPlay (options.sampleRate, options.blockSize);
+    // Made for the session's rate; its cross-fade in is over within the pre-roll.
+    if (options.headphoneEqPath.isNotEmpty() && ! processor.getHeadphoneEq().load (options.headphoneEqPath))
+        return false;
 
     block.setSize (std::max (numChannels, numBinauralOutputs), options.blockSize);
     const int preRollBlocks = (minPreRollLength + options.blockSize - 1) / options.blockSize;

@@ -25,6 +25,7 @@ public:
         float gainDecibels = 0.0f;
         std::vector<int> soloChannels; // 0-based
         juce::String sofaPath;         // empty: the built-in responses
+        juce::String headphoneEqPath;  // empty: no headphone correction
     };
 
     // Fills numSamples samples of channels 0..numChannels-1, starting at input sample `position`.
@@ -50,7 +51,7 @@ public:
     explicit OfflineRenderer (Options options);
 
     // Sets the processor up as a host would, reads the SOFA file if one is given, and renders
-    // the pre-roll. False when the SOFA file is refused.
+    // the pre-roll. False when the SOFA file or the headphone correction is refused.
     bool prepare();
 
     // After prepare(): how many input channels render() reads (those of the layout), and how

@@ -54,7 +54,7 @@ Outcome RenderCommand::run()
         const double seconds = (double) input.getLengthInSamples() / input.getSampleRate();
         const double elapsed = (juce::Time::getMillisecondCounterHiRes() - startMs) / 1000.0;
         std::cout << "Rendered " << juce::String (seconds, 2) << " s of " << RendererSetup::describeLayout (layoutId) << " with "
-                  << describeResponses() << " to " << outputFile.getFullPathName() << " ("
+                  << describeResponses() << describeHeadphoneEq() << " to " << outputFile.getFullPathName() << " ("
                   << OutputAudioFile::describe (sampleFormat) << ", " << input.getSampleRate() << " Hz) in "
                   << juce::String (elapsed, 2) << " s: " << juce::String (seconds / std::max (elapsed, 1.0e-6), 1)
                   << "x realtime" << std::endl;
@@ -196,6 +196,12 @@ juce::String RenderCommand::describeResponses() const
     const int tableRate = builtin::tableSampleRate (settings.sampleRate);
     return "the built-in Neumann KU 100 responses (variant " + juce::String (static_cast<int> (settings.builtinVariant)) + ", "
            + juce::String (tableRate) + " Hz table)";
+}
+
+juce::String RenderCommand::describeHeadphoneEq() const
+{
+    const auto eq = renderer->getProcessor().getHeadphoneEq().getStatus();
+    return eq.isSet() ? ", corrected for the headphones by " + eq.description : juce::String();
 }
 
 void RenderCommand::note (const juce::String& message) const

@@ -24,6 +24,7 @@ private:
     Outcome prepareRenderer();
     Outcome render();
     juce::String describeResponses() const;
+    juce::String describeHeadphoneEq() const;
     void note (const juce::String& message) const;
 
     RenderOptions options;

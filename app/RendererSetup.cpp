@@ -28,11 +28,18 @@ Outcome RendererSetup::prepare (const RenderOptions& options, int layoutId, doub
         settings.sofaPath = sofaFile.getFullPathName();
     }
 
+    settings.headphoneEqPath = options.headphoneEqPath;
+
     if (options.lfeLowpass && SpeakerLayout::get (layoutId).lfeChannel1 == SpeakerLayout::noLfe)
         note ("--lfe-lowpass has no effect: " + describeLayout (layoutId) + " has no LFE channel");
 
     renderer = std::make_unique<OfflineRenderer> (settings);
-    if (! renderer->prepare())
+    const bool prepared = renderer->prepare();
+    if (const auto eq = renderer->getProcessor().getHeadphoneEq().getStatus(); eq.request == HeadphoneEq::Status::Request::refused)
+        return Outcome::fail (ExitCode::unusableInput, "--headphone-eq "
+                                                           + juce::File::getCurrentWorkingDirectory().getChildFile (options.headphoneEqPath).getFullPathName()
+                                                           + " was refused: " + eq.refusal);
+    if (! prepared)
         return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFile.getFullPathName() + " was refused: "
                                                            + renderer->getProcessor().getSettings().measuredSet.refusalReason);
     return Outcome::ok();

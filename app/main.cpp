@@ -26,6 +26,8 @@ Outcome runCommand (const CommandLine& commandLine)
             return InfoCommands::listLayouts();
         case CommandLine::Command::sofaInfo:
             return InfoCommands::describeSofa (commandLine.getPath());
+        case CommandLine::Command::eqInfo:
+            return InfoCommands::describeHeadphoneEq (commandLine.getPath());
         case CommandLine::Command::demo:
             return DemoCommand::run (commandLine.getPath());
         case CommandLine::Command::exportFilters:

@@ -6,16 +6,29 @@ namespace
 {
 const juce::Colour highlightColour (0xf65ec5da);
 const juce::Colour textColour (0xfff5f5f5);
-// Room for the warning, the path wrapped over two lines and the reader's reason.
-constexpr int maximumLines = 8;
-} // namespace
+// Room for the warning, the path wrapped over two lines, the reader's reason and a line on the
+// headphone correction.
+constexpr int maximumLines = 10;
 
-DragAndDrop::DragAndDrop (OrvaluneAudioProcessor* processorToShow) : processor (processorToShow)
+bool isHeadphoneCorrection (const juce::String& path)
 {
-    updateText();
+    return path.endsWithIgnoreCase (".txt") || path.endsWithIgnoreCase (".wav");
 }
 
-juce::String DragAndDrop::textFor (const orvalune::ProcessorSettings& settings)
+juce::String headphoneEqText (const orvalune::HeadphoneEq::Status& eq)
+{
+    using Request = orvalune::HeadphoneEq::Status::Request;
+    switch (eq.request)
+    {
+        case Request::none: return {};
+        case Request::loading: return "Loading " + eq.requestedName;
+        case Request::loaded: return "Headphone EQ: " + eq.description;
+        case Request::refused: return "Warning ! Could not load " + eq.requestedName + ": " + eq.refusal;
+    }
+    return {};
+}
+
+juce::String sofaText (const orvalune::ProcessorSettings& settings)
 {
     const auto& path = settings.sofaPath;
     if (path.isEmpty())
@@ -32,8 +45,8 @@ juce::String DragAndDrop::textFor (const orvalune::ProcessorSettings& settings)
             juce::String text = "SOFA: " + fileName + "\n\n";
             text << "Sampling freq: " << set.sampleRate << " Hz\n\n";
             text << "Filter size: " << set.filterLength << " samples";
-            if (set.filterLength > longestFilter)
-                text << " (cut to " << longestFilter << ")";
+            if (set.filterLength > DragAndDrop::longestFilter)
+                text << " (cut to " << DragAndDrop::longestFilter << ")";
             return text + "\n\n";
         }
         case MeasuredSetState::Status::none:
@@ -46,12 +59,24 @@ juce::String DragAndDrop::textFor (const orvalune::ProcessorSettings& settings)
         warning << set.refusalReason;
     return warning;
 }
+} // namespace
+
+DragAndDrop::DragAndDrop (OrvaluneAudioProcessor* processorToShow) : processor (processorToShow)
+{
+    updateText();
+}
+
+juce::String DragAndDrop::textFor (const orvalune::ProcessorSettings& settings, const orvalune::HeadphoneEq::Status& headphoneEq)
+{
+    const juce::String eqText = headphoneEqText (headphoneEq);
+    return eqText.isEmpty() ? sofaText (settings) : sofaText (settings).trimEnd() + "\n\n" + eqText;
+}
 
 void DragAndDrop::updateText()
 {
     if (processor == nullptr)
         return;
-    displayText = textFor (processor->getSettings());
+    displayText = textFor (processor->getSettings(), processor->getHeadphoneEq().getStatus());
     repaint();
 }
 
@@ -73,7 +98,7 @@ void DragAndDrop::paint (juce::Graphics& g)
 
 bool DragAndDrop::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return files[0].endsWith (".sofa");
+    return files[0].endsWith (".sofa") || isHeadphoneCorrection (files[0]);
 }
 
 void DragAndDrop::fileDragEnter (const juce::StringArray&, int, int)
@@ -95,7 +120,10 @@ void DragAndDrop::filesDropped (const juce::StringArray& files, int, int)
 {
     if (processor == nullptr)
         return;
-    processor->loadSofaFileInBackground (files[0]);
+    if (isHeadphoneCorrection (files[0]))
+        processor->getHeadphoneEq().loadInBackground (files[0]);
+    else
+        processor->loadSofaFileInBackground (files[0]);
     isDraggingOver = false;
     updateText();
 }

@@ -5,9 +5,11 @@
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
-// The area of the options panel that takes a SOFA file dragged from the desktop, and shows what
-// the processor holds: nothing, the file being read, the loaded file with its rate and filter
-// length, or a warning with the reader's reason. The text follows the processor, never the drop.
+// The area of the options panel that takes a SOFA file, or a headphone correction (.txt, .wav),
+// dragged from the desktop, and shows what the processor holds: nothing, the file being read,
+// the loaded file with its rate and filter length, or a warning with the reader's reason; then
+// the same for the headphone correction last asked for. The text follows the processor, never
+// the drop.
 class DragAndDrop : public juce::Component, public juce::FileDragAndDropTarget
 {
 public:
@@ -29,7 +31,7 @@ public:
     bool isHighlighted() const noexcept { return isDraggingOver; }
 
     // What the zone says for a processor in these settings.
-    static juce::String textFor (const orvalune::ProcessorSettings& settings);
+    static juce::String textFor (const orvalune::ProcessorSettings& settings, const orvalune::HeadphoneEq::Status& headphoneEq = {});
 
 private:
     OrvaluneAudioProcessor* processor;

@@ -89,6 +89,9 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
     addAndMakeVisible (*label_InputConfig);
     label_BassBoost = makeLabel ("label_BassBoost", "LFE Lowpass");
     addAndMakeVisible (*label_BassBoost);
+    headphoneEqRow = std::make_unique<HeadphoneEqRow> (processorToEdit);
+    headphoneEqRow->setName ("headphoneEqRow");
+    addAndMakeVisible (*headphoneEqRow);
 
     setSize (geometry::windowWidth, geometry::windowHeight);
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
@@ -130,6 +133,7 @@ OptionGUI::~OptionGUI()
     textButtonClear.reset();
     label_InputConfig.reset();
     label_BassBoost.reset();
+    headphoneEqRow.reset();
 }
 
 // The band that holds the lists is darkened and the drop zone darkens itself. Beneath both lies
@@ -157,6 +161,7 @@ void OptionGUI::resized()
     textButtonClear->setBounds (258, 372, 48, 22);
     label_InputConfig->setBounds (37, 43, 45, 24);
     label_BassBoost->setBounds (375, 103, 103, 24);
+    headphoneEqRow->setBounds (37, 135, 494, 24);
 }
 
 void OptionGUI::refreshInputConfigList()
@@ -196,6 +201,7 @@ void OptionGUI::timerCallback()
         comboBox_BassBoost->setSelectedItemIndex (lfeIndex (settings.lfeLowpass), juce::dontSendNotification);
     comboBox_FilterType->setItemEnabled (sofaItem, settings.isSofaLoaded());
 
+    headphoneEqRow->refresh();
     dragAndDrop->updateText();
 }
 

@@ -2,12 +2,13 @@
 
 #include "gui/AltLookAndFeel_transparentButton.h"
 #include "gui/DragAndDrop.h"
+#include "gui/HeadphoneEqRow.h"
 #include "processor/OrvaluneAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The settings overlay that the gear shows over the whole window: input configuration, LFE
-// low-pass, HRIR source, the SOFA drop zone and its Clear button. It keeps no settings of its
+// low-pass, HRIR source, the headphone correction, the drop zone and its Clear button. It keeps no settings of its
 // own; a 500 ms timer reads them back from the processor while the panel is visible, leaving a
 // list alone while its pop-up is open. A click on a free part of the panel hides it.
 class OptionGUI : public juce::Component,
@@ -44,6 +45,7 @@ private:
     std::unique_ptr<juce::TextButton> textButtonClear;
     std::unique_ptr<juce::Label> label_InputConfig;
     std::unique_ptr<juce::Label> label_BassBoost;
+    std::unique_ptr<HeadphoneEqRow> headphoneEqRow;
     OrvaluneAudioProcessor* processor;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OptionGUI)

@@ -47,8 +47,8 @@ constexpr int gearSize = 22;
 constexpr int thumbPictureSize = 13;
 
 // The panels over the room.
-inline const juce::Rectangle<int> optionsBand { 0, 30, 575, 108 };
-inline const juce::Rectangle<int> dropZoneBounds { 0, 138, 575, 262 };
+inline const juce::Rectangle<int> optionsBand { 0, 30, 575, 138 };
+inline const juce::Rectangle<int> dropZoneBounds { 0, 168, 575, 232 };
 constexpr int aboutPanelHeight = 380;
 inline const juce::Rectangle<int> aboutCard { 171, 50, 220, 280 };
 } // namespace orvalune::geometry

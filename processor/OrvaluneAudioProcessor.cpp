@@ -73,6 +73,7 @@ void OrvaluneAudioProcessor::notifyHostOfStateChange()
 void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
 {
     settings.setSampleRate ((int) sampleRate);
+    headphoneEq.setSampleRate (sampleRate);
     setLatencySamples (engineLatency);
     updateFilterBank();
 
@@ -176,6 +177,7 @@ void OrvaluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     fields.hrirSource = static_cast<int> (s.hrirSource);
     fields.builtinVariant = static_cast<int> (s.builtinVariant);
     fields.windowScale = getWindowScale();
+    fields.headphoneEq = headphoneEq.save();
     destData = StateCodec::write (fields);
 }
 
@@ -187,6 +189,7 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
 
     // A session saved before the window could grow, or at 100 %, holds no size.
     setWindowScale (StateCodec::Fields().windowScale);
+    bool headphoneEqRestored = false;
     for (const auto& element : *elements)
     {
         switch (element.tag)
@@ -218,7 +221,13 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
             case StateCodec::Tag::windowScale:
                 setWindowScale (element.value);
                 break;
+            case StateCodec::Tag::headphoneEq:
+                headphoneEq.restore (element.headphoneEq);
+                headphoneEqRestored = true;
+                break;
         }
     }
+    if (! headphoneEqRestored)
+        headphoneEq.restoreNone();
     settings.markChanged();
 }

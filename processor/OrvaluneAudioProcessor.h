@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/GainParameter.h"
+#include "processor/HeadphoneEq.h"
 #include "processor/HostPolicy.h"
 #include "processor/ProcessorLimits.h"
 #include "processor/RenderChain.h"
@@ -113,6 +114,10 @@ public:
     }
 
     Host getHost() const noexcept { return host; }
+
+    //==== the headphone correction, from any thread but the audio thread ====
+    orvalune::HeadphoneEq& getHeadphoneEq() noexcept { return headphoneEq; }
+    const orvalune::HeadphoneEq& getHeadphoneEq() const noexcept { return headphoneEq; }
     const orvalune::BinauralConvolver& getEngine() const noexcept { return chain.getEngine(); }
 
 private:
@@ -134,6 +139,7 @@ private:
     orvalune::RenderChain chain;
     orvalune::SettingsExchange::Delivery delivery; // the audio thread's
 
+    orvalune::HeadphoneEq headphoneEq { chain.getHeadphoneEq(), [this] { notifyHostOfStateChange(); } };
     // Last, so that it is destroyed first: its thread uses the settings and the engine.
     orvalune::SofaLoader sofaLoader;
 

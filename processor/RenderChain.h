@@ -1,6 +1,7 @@
 #pragma once
 
 #include "dsp/BinauralConvolver.h"
+#include "dsp/HeadphoneEqStage.h"
 #include "dsp/LfeStage.h"
 #include "dsp/VirtualSpeakerPanner.h"
 #include "layouts/ChannelRouting.h"
@@ -42,6 +43,7 @@ public:
 
     BinauralConvolver& getEngine() noexcept { return engine; }
     const BinauralConvolver& getEngine() const noexcept { return engine; }
+    HeadphoneEqStage& getHeadphoneEq() noexcept { return headphoneEq; }
 
 private:
     void renderSteps (juce::AudioBuffer<float>& buffer, bool bypassedNow, int numInputChannels, float gainTarget) noexcept;
@@ -60,6 +62,7 @@ private:
     BinauralConvolver engine;
     std::array<VirtualSpeakerPanner, maxInputChannels> panners;
     LfeStage lfeStage;
+    HeadphoneEqStage headphoneEq { maxBlockSize };
     juce::AudioBuffer<float> buses { grid::numDirections, maxBlockSize };
     juce::AudioBuffer<float> scratch { numBinauralOutputs, maxBlockSize }; // the dry signal of a bypass fade, a spare ear
     std::array<std::atomic<int>, maxInputChannels> channelActivity {};

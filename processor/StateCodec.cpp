@@ -23,8 +23,17 @@ constexpr TagName tagNames[] = {
     { StateCodec::Tag::sofaPath, "SofaPresetName" },
     { StateCodec::Tag::hrirSource, "idxHrirType" },
     { StateCodec::Tag::builtinVariant, "idxDefaultFilterType" },
+    { StateCodec::Tag::headphoneEq, "HeadphoneEq" },
     { StateCodec::Tag::windowScale, "WindowScale" },
 };
+
+// <HeadphoneEq on="1" file="HD 650 ParametricEQ.txt" filters="Preamp: -6.1 dB&#10;Filter 1: ..."/>
+// for a parametric EQ, whose filters travel with the session (an attribute, where line breaks are
+// escaped and the document stays on one line); a WAV correction carries its path instead.
+constexpr const char* headphoneEqOn = "on";
+constexpr const char* headphoneEqFile = "file";
+constexpr const char* headphoneEqPath = "path";
+constexpr const char* headphoneEqFilters = "filters";
 
 const char* nameOf (StateCodec::Tag tag)
 {
@@ -89,6 +98,12 @@ std::optional<StateCodec::Element> decode (const juce::XmlElement& element)
             case StateCodec::Tag::hrirSource:
             case StateCodec::Tag::builtinVariant:
             case StateCodec::Tag::windowScale: decoded.value = StateCodec::integerPrefix (text); break;
+            case StateCodec::Tag::headphoneEq:
+                decoded.headphoneEq.enabled = element.getIntAttribute (headphoneEqOn, 1) != 0;
+                decoded.headphoneEq.fileName = element.getStringAttribute (headphoneEqFile);
+                decoded.headphoneEq.path = element.getStringAttribute (headphoneEqPath);
+                decoded.headphoneEq.filters = element.getStringAttribute (headphoneEqFilters);
+                break;
         }
         return decoded;
     }
@@ -106,6 +121,16 @@ juce::MemoryBlock StateCodec::write (const Fields& fields)
     add (Tag::sofaPath, fields.sofaPath);
     add (Tag::hrirSource, juce::String (fields.hrirSource));
     add (Tag::builtinVariant, juce::String (fields.builtinVariant));
+    if (const auto& eq = fields.headphoneEq)
+    {
+        auto* element = root.createNewChildElement (nameOf (Tag::headphoneEq));
+        element->setAttribute (headphoneEqOn, eq->enabled ? 1 : 0);
+        element->setAttribute (headphoneEqFile, eq->fileName);
+        if (eq->path.isNotEmpty())
+            element->setAttribute (headphoneEqPath, eq->path);
+        else
+            element->setAttribute (headphoneEqFilters, eq->filters);
+    }
     if (fields.windowScale != Fields().windowScale)
         add (Tag::windowScale, juce::String (fields.windowScale));
 

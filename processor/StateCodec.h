@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/HeadphoneEq.h"
+
 #include <juce_core/juce_core.h>
 
 #include <optional>
@@ -23,6 +25,7 @@ public:
         juce::String sofaPath;
         int hrirSource = 0;
         int builtinVariant = 0;
+        std::optional<HeadphoneEq::Saved> headphoneEq; // written only when a correction is set
         int windowScale = 100; // percent; written only when not 100
     };
 
@@ -34,6 +37,7 @@ public:
         sofaPath,
         hrirSource,
         builtinVariant,
+        headphoneEq,
         windowScale
     };
 
@@ -45,6 +49,7 @@ public:
         float gain = 0.0f;
         int value = 0;
         juce::String path;
+        HeadphoneEq::Saved headphoneEq;
     };
 
     static juce::MemoryBlock write (const Fields& fields);

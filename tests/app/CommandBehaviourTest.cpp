@@ -22,6 +22,7 @@ protected:
         scratch.file ("garbage.wav").replaceWithText ("RIFF but not really a wave file");
         scratch.file ("song.mp3").replaceWithText ("not audio orvalune reads");
         scratch.file ("bad.sofa").replaceWithText ("CDF? no, plain text");
+        scratch.file ("bad-eq.txt").replaceWithText ("Preamp: -3 dB\nFilter 1: ON BP Fc 100 Hz Q 1\n");
         scratch.file ("existing.wav").replaceWithText (existingContent);
         scratch.file ("sub").createDirectory();
         scratch.file ("folder.wav").createDirectory();
@@ -86,6 +87,12 @@ INSTANTIATE_TEST_SUITE_P (
                     { "bad.sofa was refused: it is not an HDF5 (netCDF-4) file" } },
         ErrorCase { "MissingSofa", { "render", "in51.wav", "out.wav", "--sofa", "nothere.sofa" }, unusableInput,
                     { "nothere.sofa: no such file" } },
+        ErrorCase { "RefusedHeadphoneEq", { "render", "in51.wav", "out.wav", "--headphone-eq", "bad-eq.txt" }, unusableInput,
+                    { "--headphone-eq ", "bad-eq.txt was refused: line 2: unknown filter type 'BP'" } },
+        ErrorCase { "MissingHeadphoneEq", { "render", "in51.wav", "out.wav", "--headphone-eq", "nothere.txt" }, unusableInput,
+                    { "nothere.txt was refused: no such file" } },
+        ErrorCase { "HeadphoneEqWithoutFile", { "render", "in51.wav", "out.wav", "--headphone-eq=" }, usage,
+                    { "--headphone-eq needs a file name" } },
         ErrorCase { "OutputIsInput", { "render", "in51.wav", "in51.wav", "--force" }, unwritableOutput, { "is the input file" } },
         ErrorCase { "OutputIsInputByAnotherPath", { "render", "in51.wav", "sub/../in51.wav", "--force" }, unwritableOutput,
                     { "is the input file" } },
@@ -115,7 +122,12 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "SofaInfoOfARefusedFile", { "sofa-info", "bad.sofa" }, unusableInput,
                     { "bad.sofa: refused: it is not an HDF5 (netCDF-4) file" } },
         ErrorCase { "SofaInfoOfAMissingFile", { "sofa-info", "nothere.sofa" }, unusableInput, { "nothere.sofa: refused: no such file" } },
-        ErrorCase { "SofaInfoOfADirectory", { "sofa-info", "sub" }, unusableInput, { "sub: refused: it is a directory" } }),
+        ErrorCase { "SofaInfoOfADirectory", { "sofa-info", "sub" }, unusableInput, { "sub: refused: it is a directory" } },
+        ErrorCase { "EqInfoOfARefusedFile", { "eq-info", "bad-eq.txt" }, unusableInput,
+                    { "bad-eq.txt: refused: line 2: unknown filter type 'BP'" } },
+        ErrorCase { "EqInfoOfAThreeChannelWav", { "eq-info", "three.wav" }, unusableInput,
+                    { "three.wav: refused: 3 channels; a headphone response has 1 (both ears) or 2 (left, right)" } },
+        ErrorCase { "EqInfoWithoutFile", { "eq-info" }, usage, { "'eq-info' takes exactly one file" } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 INSTANTIATE_TEST_SUITE_P (
@@ -260,6 +272,18 @@ TEST_F (Command, SofaInfoDescribesAnAcceptedFile)
     const auto result = scratch.run ({ "sofa-info", sourceFile ("resources/hrir/HRIR_L2354.sofa").getFullPathName().toStdString() });
     ASSERT_EQ (result.exitCode, 0) << result.err;
     for (const char* part : { "accepted", "measurements (M):  2354", "samples (N):       128", "48000 Hz", "elevation:         -90.0 to 90.0" })
+        EXPECT_NE (result.out.find (part), std::string::npos) << part << " in " << result.out;
+}
+
+TEST_F (Command, EqInfoDescribesAnAcceptedFile)
+{
+    scratch.file ("HD 650 ParametricEQ.txt").replaceWithText ("Preamp: -6,1 dB\nFilter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1\n"
+                                                              "Filter 2: OFF PK Fc 50 Hz Gain 3 dB Q 1\nDevice: all\n");
+    const auto result = scratch.run ({ "eq-info", "HD 650 ParametricEQ.txt" });
+    ASSERT_EQ (result.exitCode, 0) << result.err;
+    for (const char* part : { "accepted", "HD 650 ParametricEQ.txt \xe2\x80\x94 1 filter, preamp \xe2\x88\x92" "6.1 dB",
+                              "filter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1   (line 2)", "note: line 4: 'Device' ignored",
+                              "1000 Hz    -0.10 dB", "20 Hz    -6.10 dB" })
         EXPECT_NE (result.out.find (part), std::string::npos) << part << " in " << result.out;
 }
 } // namespace

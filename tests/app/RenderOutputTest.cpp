@@ -1,6 +1,10 @@
 #include "AppTestSupport.h"
 
+#include "dsp/Fft.h"
 #include "hrir/BuiltinHrirTables.h"
+#include "support/EqPrototypes.h"
+#include "support/HeadphoneEqFixtures.h"
+#include "dsp/ParametricEqReader.h"
 
 using namespace orvalune;
 using namespace orvalune::apptest;
@@ -220,5 +224,53 @@ TEST (RenderLayoutChoice, NamesTheChannelsALayoutLeavesOut)
     const auto result = scratch.run ({ "render", "in.wav", "out.wav" });
     ASSERT_EQ (result.exitCode, 0) << result.err;
     EXPECT_NE (result.err.find ("channels 15-24 of in.wav are not part of layout 25"), std::string::npos) << result.err;
+}
+// A correction file as the public collections write it, parsed and rendered: the spectrum of
+// the corrected render divided by that of the plain one is the EQ's response, computed here
+// from the filters' analog prototypes.
+TEST (RenderHeadphoneEq, MultipliesTheRenderByTheEqResponse)
+{
+    ScratchDirectory scratch;
+    test::writeText (scratch.file ("HD 650 ParametricEQ.txt"), test::tenFilterEq());
+    constexpr int length = 48000;
+    juce::AudioBuffer<float> impulse (1, length);
+    impulse.clear();
+    impulse.setSample (0, 0, 1.0f);
+    writeAudio (scratch.file ("impulse.wav"), impulse, rate, 32);
+
+    const auto plain = scratch.run ({ "render", "impulse.wav", "plain.wav", "--bits", "32f", "--quiet" });
+    ASSERT_EQ (plain.exitCode, 0) << plain.err;
+    const auto corrected = scratch.run ({ "render", "impulse.wav", "corrected.wav", "--bits", "32f", "--quiet",
+                                          "--headphone-eq", "HD 650 ParametricEQ.txt" });
+    ASSERT_EQ (corrected.exitCode, 0) << corrected.err;
+
+    const auto eq = ParametricEqReader::read (test::tenFilterEq()).eq;
+    ASSERT_TRUE (eq.has_value());
+    const Audio a = readAudio (scratch.file ("plain.wav")), b = readAudio (scratch.file ("corrected.wav"));
+    ASSERT_EQ (a.samples.getNumSamples(), b.samples.getNumSamples());
+
+    constexpr int size = 1 << 16;
+    const auto fft = Fft::create (size);
+    std::vector<float> frame (size), re (size / 2 + 1), im (size / 2 + 1), re2 (size / 2 + 1), im2 (size / 2 + 1);
+    for (int ear = 0; ear < 2; ++ear)
+    {
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        std::copy_n (a.samples.getReadPointer (ear), std::min (size, a.samples.getNumSamples()), frame.begin());
+        fft->forward (frame.data(), { re.data(), im.data() });
+        std::fill (frame.begin(), frame.end(), 0.0f);
+        std::copy_n (b.samples.getReadPointer (ear), std::min (size, b.samples.getNumSamples()), frame.begin());
+        fft->forward (frame.data(), { re2.data(), im2.data() });
+
+        double worst = 0.0;
+        for (int k = (int) std::ceil (20.0 * size / rate); k <= (int) (20000.0 * size / rate); ++k)
+        {
+            const double hz = k * rate / size;
+            const double measured = 10.0 * std::log10 ((re2[(size_t) k] * (double) re2[(size_t) k] + im2[(size_t) k] * (double) im2[(size_t) k])
+                                                       / (re[(size_t) k] * (double) re[(size_t) k] + im[(size_t) k] * (double) im[(size_t) k]));
+            const double expected = 20.0 * std::log10 (std::abs (test::prototypeResponse (*eq, hz, rate)));
+            worst = std::max (worst, std::abs (measured - expected));
+        }
+        EXPECT_LT (worst, 0.05) << "ear " << ear;
+    }
 }
 } // namespace

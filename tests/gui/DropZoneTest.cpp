@@ -25,6 +25,15 @@ bool loadEnded (const OrvaluneAudioProcessor& processor)
     return processor.getSettings().measuredSet.status != Status::loading;
 }
 
+juce::Component& childNamed (juce::Component& parent, const char* name)
+{
+    for (auto* child : parent.getChildren())
+        if (child->getName() == name)
+            return *child;
+    ADD_FAILURE() << "no child named " << name;
+    return parent;
+}
+
 juce::Colour borderPixel (DragAndDrop& zone)
 {
     juce::Image picture (juce::Image::ARGB, zone.getWidth(), zone.getHeight(), true);
@@ -46,7 +55,10 @@ TEST (DropZone, AcceptsADragWhoseFirstFileEndsInLowerCaseSofa)
         { { "/data/HRIR.SOFA" }, false },
         { { "/data/HRIR.sofa.zip" }, false },
         { { "/data/a.sofa", "/data/b.wav" }, true },
-        { { "/data/b.wav", "/data/a.sofa" }, false },
+        { { "/data/b.wav", "/data/a.sofa" }, true }, // a headphone correction
+        { { "/data/HD 650 ParametricEQ.txt" }, true },
+        { { "/data/HD 650 ParametricEQ.TXT" }, true },
+        { { "/data/notes.pdf" }, false },
         { {}, false },
     };
     const OptionsPanel p;
@@ -163,3 +175,57 @@ TEST (DropZone, OfTwoDropsInQuickSuccessionTheLastWins)
     EXPECT_TRUE (p.zone().getDisplayText().startsWith ("SOFA: second.sofa\n\n"));
     EXPECT_EQ (p.plugin->getSettings().measuredSet.filterLength, 16);
 }
+
+// A headphone correction dropped on the zone loads off the message thread; the zone shows what
+// was loaded, or the refusal with its reason while the correction in force stays, and the row
+// names the file in force and switches it.
+TEST (DropZone, ADroppedHeadphoneCorrectionShowsWhatLoadedOrWhyNot)
+{
+    const ScratchDirectory scratch;
+    const auto good = scratch.file ("HD 650 ParametricEQ.txt");
+    ASSERT_TRUE (good.replaceWithText ("Preamp: -6.1 dB\nFilter 1: ON PK Fc 105 Hz Gain -2.3 dB Q 0.7\n"
+                                       "Filter 2: ON HSC Fc 9000 Hz Gain 2 dB Q 0.7\n"));
+    const auto bad = scratch.file ("bad.txt");
+    ASSERT_TRUE (bad.replaceWithText ("Filter 1: ON PK Fc 105 Hz Gain 45 dB Q 0.7\n"));
+
+    const OptionsPanel p;
+    auto& eq = p.plugin->getHeadphoneEq();
+    const auto landed = [&] { return eq.getStatus().request != HeadphoneEq::Status::Request::loading; };
+    auto& row = dynamic_cast<HeadphoneEqRow&> (p.child (headphoneEqRow));
+    const auto rowText = [&] (const char* name) {
+        auto& child = childNamed (row, name);
+        if (auto* label = dynamic_cast<juce::Label*> (&child))
+            return label->getText();
+        return dynamic_cast<juce::Button&> (child).getButtonText();
+    };
+    EXPECT_EQ (rowText ("label_HeadphoneEqFile"), "None");
+
+    p.zone().filesDropped ({ good.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (runMessagesUntil (landed));
+    p.panel->timerCallback();
+    const juce::String loaded = juce::String::fromUTF8 ("Headphone EQ: HD 650 ParametricEQ.txt \xe2\x80\x94 2 filters, preamp \xe2\x88\x92" "6.1 dB");
+    EXPECT_EQ (p.zone().getDisplayText(), "SOFA DRAG-AND-DROP ZONE\n\n\n\nDrag-and-drop SOFA file here\n\n" + loaded);
+    EXPECT_EQ (rowText ("label_HeadphoneEqFile"), "HD 650 ParametricEQ.txt");
+    EXPECT_EQ (rowText ("textButtonHeadphoneEqOn"), "On");
+
+    p.zone().filesDropped ({ bad.getFullPathName() }, 10, 10);
+    ASSERT_TRUE (runMessagesUntil (landed));
+    p.panel->timerCallback();
+    EXPECT_TRUE (p.zone().getDisplayText().endsWith (
+        juce::String::fromUTF8 ("Warning ! Could not load bad.txt: line 1: a gain of 45 dB is beyond \xc2\xb1" "30 dB")))
+        << p.zone().getDisplayText();
+    EXPECT_EQ (rowText ("label_HeadphoneEqFile"), "HD 650 ParametricEQ.txt");
+
+    dynamic_cast<juce::Button&> (childNamed (row, "textButtonHeadphoneEqOn")).triggerClick();
+    drainMessages();
+    p.panel->timerCallback();
+    EXPECT_FALSE (eq.getStatus().enabled);
+    EXPECT_EQ (rowText ("textButtonHeadphoneEqOn"), "Off");
+
+    dynamic_cast<juce::Button&> (childNamed (row, "textButtonHeadphoneEqClear")).triggerClick();
+    drainMessages();
+    p.panel->timerCallback();
+    EXPECT_FALSE (eq.getStatus().isSet());
+    EXPECT_EQ (rowText ("label_HeadphoneEqFile"), "None");
+}
+

@@ -74,10 +74,10 @@ TEST (OptionsPanel, PaintsTheBareRoomDarkenedUnderTheListsAndLeavesTheHeaderClea
                && std::abs (a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
     };
     EXPECT_EQ (picture.getPixelAt (10, 10).getAlpha(), 0); // the header strip
-    for (auto point : { juce::Point<int> (10, 30), juce::Point<int> (570, 137), juce::Point<int> (282, 100) })
+    for (auto point : { juce::Point<int> (10, 30), juce::Point<int> (570, 167), juce::Point<int> (282, 100) })
         EXPECT_TRUE (near (picture.getPixelAt (point.x, point.y), room.getPixelAt (point.x, point.y).overlaidWith (juce::Colour (0xba000000))))
             << point.toString();
-    for (auto point : { juce::Point<int> (10, 138), juce::Point<int> (282, 260) })
+    for (auto point : { juce::Point<int> (10, 168), juce::Point<int> (282, 260) })
         EXPECT_TRUE (near (picture.getPixelAt (point.x, point.y), room.getPixelAt (point.x, point.y))) << point.toString();
 }
 

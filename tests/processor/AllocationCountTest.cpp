@@ -1,5 +1,7 @@
 #include "dsp/BinauralConvolver.h"
+#include "support/HeadphoneEqFixtures.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -172,3 +174,43 @@ TEST (RealTime, ALongResponseSetAllocatesNothingOnTheAudioThread)
             ASSERT_EQ (engine.getActivePartitionCount(), partitions);
         }
 }
+
+// Headphone corrections loaded in the background, switched off and on, and cleared while blocks
+// run: each lands with a cross-fade, and nothing of it allocates or frees on the audio thread.
+TEST (RealTime, HeadphoneCorrectionChangesAllocateNothingOnTheAudioThread)
+{
+    ScratchDirectory scratch;
+    writeText (scratch.file ("eq.txt"), tenFilterEq());
+    writeWav (scratch.file ("long.wav"), ringingResponses (2, 65536), 48000.0);
+    auto processor = makeProcessor (12, 2);
+    auto& eq = processor->getHeadphoneEq();
+    const auto source = noise (12, 512, 6);
+    juce::AudioBuffer<float> block (12, 512);
+
+    const std::function<void()> changes[] = {
+        [&] { eq.loadInBackground (scratch.file ("eq.txt").getFullPathName()); },
+        [&] { eq.loadInBackground (scratch.file ("long.wav").getFullPathName()); },
+        [&] { eq.setEnabled (false); },
+        [&] { eq.setEnabled (true); },
+        [&] { eq.loadInBackground (scratch.file ("missing.wav").getFullPathName()); },
+        [&] { eq.clear(); },
+    };
+    for (const auto& change : changes)
+    {
+        change();
+        const auto landed = [&] { return eq.getStatus().request != HeadphoneEq::Status::Request::loading; };
+        for (int b = 0; b < 20000 && ! landed(); ++b)
+        {
+            block.makeCopyOf (source, true);
+            ASSERT_EQ (allocationsDuring (*processor, block, false), 0);
+        }
+        ASSERT_TRUE (landed());
+        // Through the cross-fade and into the long response's largest partitions.
+        for (int b = 0; b < 70; ++b)
+        {
+            block.makeCopyOf (source, true);
+            ASSERT_EQ (allocationsDuring (*processor, block, false), 0);
+        }
+    }
+}
+

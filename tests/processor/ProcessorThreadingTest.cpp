@@ -1,4 +1,6 @@
+#include "support/HeadphoneEqFixtures.h"
 #include "support/ProcessorHarness.h"
+#include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
 
@@ -119,3 +121,53 @@ TEST (Threading, SofaLoadsRaceEachOtherAndTheAudioThread)
     processor->loadSofaFileInBackground (ku100SofaPath());
     processor.reset();
 }
+
+// Headphone corrections load in the background and on another thread, are switched and saved
+// while blocks run; the processor is destroyed with a load possibly still running.
+TEST (Threading, HeadphoneCorrectionChangesRaceTheAudioThread)
+{
+    ScratchDirectory scratch;
+    writeText (scratch.file ("eq.txt"), tenFilterEq());
+    writeWav (scratch.file ("ir.wav"), ringingResponses (1, 5000), 44100.0);
+    auto processor = makeProcessor (12, 2);
+    auto& eq = processor->getHeadphoneEq();
+    std::atomic<bool> running { true };
+
+    std::thread backgroundLoads ([&] {
+        for (int i = 0; running.load(); ++i)
+        {
+            eq.loadInBackground (scratch.file (i % 2 == 0 ? "eq.txt" : "ir.wav").getFullPathName());
+            std::this_thread::sleep_for (std::chrono::milliseconds (3));
+        }
+    });
+    std::thread otherChanges ([&] {
+        for (int i = 0; running.load(); ++i)
+        {
+            eq.setEnabled (i % 2 == 0);
+            if (i % 5 == 0)
+                eq.load (scratch.file ("eq.txt").getFullPathName());
+            juce::MemoryBlock state;
+            processor->getStateInformation (state);
+            eq.getStatus();
+        }
+    });
+
+    const auto source = noise (12, 512, 4);
+    juce::AudioBuffer<float> block (12, 512);
+    juce::MidiBuffer midi;
+    for (int b = 0; b < 300; ++b)
+    {
+        for (int c = 0; c < 12; ++c)
+            block.copyFrom (c, 0, source, c, 0, 512);
+        processor->processBlock (block, midi);
+        for (int i = 0; i < 512; ++i)
+            ASSERT_TRUE (std::isfinite (block.getSample (0, i)) && std::isfinite (block.getSample (1, i)));
+    }
+
+    running = false;
+    backgroundLoads.join();
+    otherChanges.join();
+    eq.loadInBackground (scratch.file ("ir.wav").getFullPathName());
+    processor.reset();
+}
+

@@ -67,6 +67,7 @@ enum PanelChild
     clearButton,
     inputLabel,
     lfeLabel,
+    headphoneEqRow,
     panelChildCount
 };
 

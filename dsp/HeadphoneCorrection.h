@@ -1,0 +1,51 @@
+#pragma once
+
+#include "dsp/ParametricEq.h"
+#include "dsp/ZeroLatencyConvolver.h"
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace orvalune
+{
+// A headphone correction made for one sampling rate, applied to both ears after the binaural
+// sum without delaying them: a parametric EQ as a cascade of biquads in double precision, or a
+// measured impulse response per ear through a zero-latency convolver. Made off the audio
+// thread; process never allocates, locks or waits.
+class HeadphoneCorrection
+{
+public:
+    static constexpr int maxTaps = 65536;
+
+    // Leaves the ears as they are: the correction switched off.
+    static std::unique_ptr<HeadphoneCorrection> passThrough();
+    // The EQ must suit the rate (ParametricEq::refusalAt is empty).
+    static std::unique_ptr<HeadphoneCorrection> parametric (const ParametricEq& eq, double sampleRate);
+    // Responses at the session's rate, at most maxTaps each.
+    static std::unique_ptr<HeadphoneCorrection> impulse (const std::vector<float>& left, const std::vector<float>& right);
+
+    // A response measured at `fromRate` at `toRate`, resampled as measured HRIRs are (Lagrange
+    // interpolation, scaled so that the frequency response keeps its level).
+    static std::vector<float> resample (const std::vector<float>& taps, double fromRate, double toRate);
+
+    void process (float* left, float* right, int numSamples) noexcept;
+
+private:
+    // The two ears side by side, so that one instruction serves both.
+    using EarPair = double __attribute__ ((vector_size (16)));
+
+    struct Section
+    {
+        ParametricEq::Coefficients k;
+        EarPair x1 {}, x2 {}, y1 {}, y2 {};
+    };
+
+    HeadphoneCorrection() = default;
+    void runSections (float* left, float* right, int numSamples) noexcept;
+
+    double preamp = 1.0;
+    std::vector<Section> sections;
+    std::array<std::unique_ptr<ZeroLatencyConvolver>, 2> convolvers;
+};
+} // namespace orvalune
