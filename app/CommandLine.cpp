@@ -390,7 +390,8 @@ Render options:
                    (.wav: mono for both ears, or stereo)
   --variant 0|1    built-in responses: 0 = mirror-exact left/right, 1 = as measured (default)
   --lfe-lowpass    low-pass the LFE channels
-  --gain-db G      output gain, -90 to +10 dB (default 0)
+  --gain-db G      output gain, )" + juce::String ((int) minGainDecibels) + " to +" + juce::String ((int) maxGainDecibels)
+           + R"( dB (default 0)
   --solo CH[,CH]   render only these channels (numbered from 1)
   --block N        processing block size, 1 to 8192 samples (default 512)
   --bits B         output samples: 16, 24 or 32f (default: the input's; FLAC holds 16 or 24)

@@ -4,6 +4,7 @@
 #include "app/HeadMotion.h"
 #include "dsp/Partitioning.h"
 #include "layouts/SpeakerLayout.h"
+#include "processor/GainParameter.h"
 
 #include <optional>
 #include <vector>
@@ -74,8 +75,8 @@ public:
         exportFilters
     };
 
-    static constexpr float minGainDecibels = -90.0f;
-    static constexpr float maxGainDecibels = 10.0f;
+    static constexpr float minGainDecibels = orvalune::GainParameter::minDecibels;
+    static constexpr float maxGainDecibels = orvalune::GainParameter::maxDecibels;
     static constexpr int maxBlockSize = orvalune::maxBlockSize;
     static constexpr int minSampleRate = 8000;
     static constexpr int maxSampleRate = 384000;

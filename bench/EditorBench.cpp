@@ -29,16 +29,25 @@ void timerTickWithNothingChanged (benchmark::State& state)
 }
 BENCHMARK (timerTickWithNothingChanged)->Unit (benchmark::kMicrosecond);
 
+// At the window's own size and resized to 150 % and 200 %, where the pictures are drawn for
+// that scale (once, before the timing starts).
 void fullRepaint (benchmark::State& state)
 {
     auto& editor = *window().editor;
+    const auto percent = (int) state.range (0);
+    editor.setSize (575 * percent / 100, 400 * percent / 100);
     juce::Image image (juce::Image::ARGB, editor.getWidth(), editor.getHeight(), true, juce::SoftwareImageType());
+    {
+        juce::Graphics g (image);
+        editor.paintEntireComponent (g, false);
+    }
     for (auto _ : state)
     {
         juce::Graphics g (image);
         editor.paintEntireComponent (g, false);
         benchmark::DoNotOptimize (image.getPixelAt (0, 0));
     }
+    editor.setSize (575, 400);
 }
-BENCHMARK (fullRepaint)->Unit (benchmark::kMillisecond);
+BENCHMARK (fullRepaint)->Arg (100)->Arg (150)->Arg (200)->Unit (benchmark::kMillisecond);
 } // namespace

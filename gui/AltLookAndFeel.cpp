@@ -1,6 +1,7 @@
 #include "gui/AltLookAndFeel.h"
 
 #include "ArtworkData.h"
+#include "gui/Palette.h"
 
 AltLookAndFeel::AltLookAndFeel()
 {
@@ -9,8 +10,8 @@ AltLookAndFeel::AltLookAndFeel()
     setColour (juce::ComboBox::outlineColourId, juce::Colours::whitesmoke);
     setColour (juce::ComboBox::arrowColourId, juce::Colours::white);
     setColour (juce::ComboBox::textColourId, juce::Colour (0xffffffff));
-    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (0xff64c3d6));
-    setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (0xff64c3d6));
+    setColour (juce::PopupMenu::highlightedBackgroundColourId, juce::Colour (orvalune::palette::accent));
+    setColour (juce::TextEditor::focusedOutlineColourId, juce::Colour (orvalune::palette::accent));
     setColour (juce::TextButton::buttonColourId, juce::Colour (0xffffffff));
     setColour (juce::TextButton::buttonOnColourId, juce::Colour (0xffffffff));
     setColour (juce::TextButton::textColourOnId, juce::Colour (0xffffffff));
@@ -91,6 +92,12 @@ void AltLookAndFeel::drawComboBox (juce::Graphics& g, int width, int height, boo
     // Disabled boxes keep the same arrows: their text already shows the state.
     g.setColour (box.findColour (juce::ComboBox::arrowColourId).withMultipliedAlpha (0.7f));
     g.fillPath (arrows);
+}
+
+void AltLookAndFeel::drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging)
+{
+    if (isMouseOver || isMouseDragging)
+        LookAndFeel_V3::drawCornerResizer (g, width, height, isMouseOver, isMouseDragging);
 }
 
 juce::Font AltLookAndFeel::getComboBoxFont (juce::ComboBox&)

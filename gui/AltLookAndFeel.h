@@ -19,6 +19,9 @@ public:
                        int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
 
+    // A window's size handle shows only under the pointer, as the room's corner is the picture's.
+    void drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging) override;
+
 private:
     static void paintButtonShape (juce::Graphics& g, const juce::Path& outline, juce::Colour base, float height);
 };

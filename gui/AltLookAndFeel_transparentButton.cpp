@@ -1,6 +1,9 @@
 #include "gui/AltLookAndFeel_transparentButton.h"
 
-#include "ArtworkData.h"
+#include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
+
+namespace geometry = orvalune::geometry;
 
 juce::Font AltLookAndFeel_transparentButton::getLabelFont (juce::Label&)
 {
@@ -11,15 +14,15 @@ juce::Font AltLookAndFeel_transparentButton::getLabelFont (juce::Label&)
 void AltLookAndFeel_transparentButton::drawRotarySlider (juce::Graphics& g, int, int, int, int height, float sliderPos,
                                                          float, float, juce::Slider&)
 {
-    const auto thumb = juce::ImageCache::getFromMemory (orvalune::artwork::faderThumb.data, orvalune::artwork::faderThumb.size);
+    const auto thumb = WindowPictures::faderThumb (WindowPictures::scaleOf (g));
     const int top = (int) ((1.0f - sliderPos) * (float) height);
-    g.drawImage (thumb, 14, top, thumb.getWidth() - 2, thumb.getHeight() - 2, 0, 0, thumb.getWidth(), thumb.getHeight());
+    g.drawImage (thumb, geometry::thumbX, top, geometry::thumbSize, geometry::thumbSize, 0, 0, thumb.getWidth(), thumb.getHeight());
 }
 
 juce::Slider::SliderLayout AltLookAndFeel_transparentButton::getSliderLayout (juce::Slider&)
 {
     juce::Slider::SliderLayout layout;
-    layout.sliderBounds = { 0, 0, 10, 206 };
-    layout.textBoxBounds = { 0, 240, 40, 12 };
+    layout.sliderBounds = { 0, 0, 10, geometry::faderTravel };
+    layout.textBoxBounds = geometry::faderValueBox;
     return layout;
 }

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/Partitioning.h"
 #include "processor/OrvaluneAudioProcessor.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -13,7 +14,7 @@ class DragAndDrop : public juce::Component, public juce::FileDragAndDropTarget
 {
 public:
     // Responses longer than this are cut by the filter-bank builder.
-    static constexpr int longestFilter = 51200;
+    static constexpr int longestFilter = orvalune::partition::maxTaps;
 
     explicit DragAndDrop (OrvaluneAudioProcessor* processor);
 

@@ -10,8 +10,5 @@ public:
 
     void paint (juce::Graphics& g) override;
 
-private:
-    juce::Image ellipseImage;
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudspeakerEllipse)
 };

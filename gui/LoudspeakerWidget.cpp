@@ -1,58 +1,38 @@
 #include "gui/LoudspeakerWidget.h"
 
-#include "ArtworkData.h"
+#include "gui/WindowPictures.h"
 #include "processor/OrvaluneAudioProcessor.h"
 
-namespace
-{
-juce::Image picture (const orvalune::artwork::Resource& resource)
-{
-    return juce::ImageCache::getFromMemory (resource.data, resource.size);
-}
-} // namespace
+using orvalune::SpeakerLayer;
+using orvalune::SpeakerState;
 
 LoudspeakerWidget::LoudspeakerWidget()
 {
+    // The size of an icon straight behind the listener, the largest.
     setSize (24, 36);
 }
 
-void LoudspeakerWidget::setSpeakerType (int type)
+void LoudspeakerWidget::setSpeakerType (SpeakerLayer layer)
 {
-    using namespace orvalune::artwork;
-    mutedImage = picture (speakerMuted);
-    switch (type)
-    {
-        case bottomLayer: activeImage = picture (speakerBottomActive); idleImage = picture (speakerBottomIdle); break;
-        case earLevel:    activeImage = picture (speakerEarLevelActive); idleImage = picture (speakerEarLevelIdle); break;
-        case upperLayer:  activeImage = picture (speakerUpperActive); idleImage = picture (speakerUpperIdle); break;
-        case top:         activeImage = picture (speakerTopActive); idleImage = picture (speakerTopIdle); break;
-        case lfe:
-            activeImage = picture (wooferActive);
-            idleImage = picture (wooferIdle);
-            mutedImage = picture (wooferMuted);
-            break;
-        default: break;
-    }
-    speakerState = idle;
-    currentImage = idleImage;
+    speakerLayer = layer;
+    hasLayer = true;
+    speakerState = SpeakerState::idle;
     repaint();
 }
 
-void LoudspeakerWidget::setSpeakerState (int state)
+void LoudspeakerWidget::setSpeakerState (SpeakerState state)
 {
     speakerState = state;
-    if (state == active)
-        currentImage = activeImage;
-    else if (state == idle)
-        currentImage = idleImage;
-    else if (state == muted)
-        currentImage = mutedImage;
     repaint();
 }
 
+// Drawn into the icon's size, whatever the picture's.
 void LoudspeakerWidget::paint (juce::Graphics& g)
 {
-    g.drawImage (currentImage, 0, 0, getWidth(), getHeight(), 0, 0, currentImage.getWidth(), currentImage.getHeight());
+    if (! hasLayer)
+        return;
+    const auto picture = WindowPictures::speaker (speakerLayer, speakerState, WindowPictures::scaleOf (g));
+    g.drawImage (picture, 0, 0, getWidth(), getHeight(), 0, 0, picture.getWidth(), picture.getHeight());
 }
 
 // A plain click on the only soloed channel ends the solo; on any other channel it makes that

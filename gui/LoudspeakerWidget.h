@@ -1,5 +1,7 @@
 #pragma once
 
+#include "gui/SpeakerIcon.h"
+
 #include <juce_gui_basics/juce_gui_basics.h>
 
 class OrvaluneAudioProcessor;
@@ -7,25 +9,9 @@ class OrvaluneAudioProcessor;
 // One loudspeaker of the current layout around the listener. Shows whether its channel carries
 // signal or is muted by another channel's solo; a click solos the channel (Shift adds to or
 // takes away from the solo set).
-class LoudspeakerWidget : public juce::Component
+class LoudspeakerWidget : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    enum Type
-    {
-        bottomLayer,
-        earLevel,
-        upperLayer,
-        top,
-        lfe
-    };
-
-    enum State
-    {
-        muted = -1,
-        idle = 0,
-        active = 1
-    };
-
     LoudspeakerWidget();
 
     void mouseDown (const juce::MouseEvent& event) override;
@@ -36,18 +22,16 @@ public:
     int getChannelIndex() const noexcept { return channelIndex; }
 
     // Chooses the pictures of a layer, and starts idle.
-    void setSpeakerType (int type);
-    void setSpeakerState (int state);
-    int getSpeakerState() const noexcept { return speakerState; }
+    void setSpeakerType (orvalune::SpeakerLayer layer);
+    void setSpeakerState (orvalune::SpeakerState state);
+    orvalune::SpeakerState getSpeakerState() const noexcept { return speakerState; }
 
 private:
-    juce::Image currentImage;
-    juce::Image activeImage;
-    juce::Image idleImage;
-    juce::Image mutedImage;
     OrvaluneAudioProcessor* processor = nullptr;
+    orvalune::SpeakerLayer speakerLayer = orvalune::SpeakerLayer::earLevel;
+    bool hasLayer = false; // no picture until the first placement
     int channelIndex = -1;
-    int speakerState = idle;
+    orvalune::SpeakerState speakerState = orvalune::SpeakerState::idle;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (LoudspeakerWidget)
 };

@@ -1,11 +1,16 @@
 #include "gui/OptionGUI.h"
 
+#include "gui/Palette.h"
+#include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
 #include "layouts/SpeakerLayout.h"
 
 using orvalune::BuiltinVariant;
 using orvalune::HrirSource;
 using orvalune::LfeLowpassMode;
 using orvalune::SpeakerLayout;
+namespace geometry = orvalune::geometry;
+namespace palette = orvalune::palette;
 
 namespace
 {
@@ -32,7 +37,7 @@ std::unique_ptr<juce::Label> makeLabel (const juce::String& name, const juce::St
     label->setFont (juce::Font (15.0f, juce::Font::plain));
     label->setJustificationType (juce::Justification::centredLeft);
     label->setEditable (false, false, false);
-    label->setColour (juce::Label::textColourId, juce::Colour (0xfffcfcfc));
+    label->setColour (juce::Label::textColourId, juce::Colour (palette::panelText));
     label->setColour (juce::TextEditor::textColourId, juce::Colour (0xff000000));
     label->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
     return label;
@@ -76,8 +81,8 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
     textButtonClear->setConnectedEdges (allEdges);
     textButtonClear->setColour (juce::TextButton::buttonColourId, juce::Colour (0x5d000000));
     textButtonClear->setColour (juce::TextButton::buttonOnColourId, juce::Colour (0x5d000000));
-    textButtonClear->setColour (juce::TextButton::textColourOnId, juce::Colour (0xfffcfcfc));
-    textButtonClear->setColour (juce::TextButton::textColourOffId, juce::Colour (0xfffcfcfc));
+    textButtonClear->setColour (juce::TextButton::textColourOnId, juce::Colour (palette::panelText));
+    textButtonClear->setColour (juce::TextButton::textColourOffId, juce::Colour (palette::panelText));
     textButtonClear->addListener (this);
 
     label_InputConfig = makeLabel ("label_InputConfig", "Input");
@@ -88,7 +93,7 @@ OptionGUI::OptionGUI (OrvaluneAudioProcessor* processorToEdit)
     headphoneEqRow->setName ("headphoneEqRow");
     addAndMakeVisible (*headphoneEqRow);
 
-    setSize (575, 400);
+    setSize (geometry::windowWidth, geometry::windowHeight);
     closeButton->setLookAndFeel (&transparentButtonLookAndFeel);
     processor = processorToEdit;
 
@@ -147,21 +152,28 @@ OptionGUI::~OptionGUI()
     headphoneEqRow.reset();
 }
 
-// Only the band that holds the lists is darkened; the room shows through everywhere else.
+// The band that holds the lists is darkened and the drop zone darkens itself. Beneath both lies
+// the bare room, so that neither the listener nor a speaker crosses their texts.
 void OptionGUI::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xba000000));
-    g.fillRect (0, 30, 575, 138);
+    const auto room = WindowPictures::room (WindowPictures::scaleOf (g));
+    const auto area = getLocalBounds().withTrimmedTop (geometry::headerHeight);
+    const float pixels = (float) room.getWidth() / (float) geometry::windowWidth;
+    g.drawImage (room, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::roundToInt ((float) area.getX() * pixels),
+                 juce::roundToInt ((float) area.getY() * pixels), juce::roundToInt ((float) area.getWidth() * pixels),
+                 juce::roundToInt ((float) area.getHeight() * pixels));
+    g.setColour (juce::Colour (palette::optionsBand));
+    g.fillRect (geometry::optionsBand);
 }
 
 void OptionGUI::resized()
 {
-    closeButton->setBounds (0, 0, 575, 400);
+    closeButton->setBounds (getLocalBounds());
     comboBox_InputConfig->setBounds (90, 45, 441, 19);
     comboBox_BassBoost->setBounds (469, 105, 62, 19);
     comboBox_FilterType->setBounds (398, 75, 133, 19);
     label_FilterType->setBounds (347, 73, 44, 24);
-    dragAndDrop->setBounds (0, 168, 575, 232);
+    dragAndDrop->setBounds (geometry::dropZoneBounds);
     textButtonClear->setBounds (258, 372, 48, 22);
     label_InputConfig->setBounds (37, 43, 45, 24);
     label_BassBoost->setBounds (375, 103, 103, 24);

@@ -1,21 +1,22 @@
 #include "gui/OrvaluneAudioProcessorEditor.h"
 
-#include "ArtworkData.h"
+#include "gui/GearButton.h"
+#include "gui/Palette.h"
+#include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
+#include "layouts/SpeakerLayout.h"
 
 #include <cmath>
 
 using orvalune::GainParameter;
+using orvalune::SpeakerLayer;
+using orvalune::SpeakerState;
+namespace geometry = orvalune::geometry;
 
 namespace
 {
-juce::Image picture (const orvalune::artwork::Resource& resource)
-{
-    return juce::ImageCache::getFromMemory (resource.data, resource.size);
-}
-
-constexpr int ringCentreX = 282;
-// Ring centres of the upper, ear-level and bottom layers, in the order of speakerEllipses.
-constexpr int ringCentreY[] = { 216, 94, 338 };
+// In the order of speakerEllipses.
+constexpr int ringCentreY[] = { geometry::earLevelRingY, geometry::upperRingY, geometry::bottomRingY };
 
 // Clockwise azimuth of a speaker as seen from a head turned by `yaw` (positive to the left),
 // in (-180, 180]; unchanged when the head looks straight ahead.
@@ -36,6 +37,24 @@ int roundAway (float x)
 {
     return x >= 0.0f ? (int) std::floor (x + 0.5f) : (int) std::ceil (x - 0.5f);
 }
+
+// "6 · Rs · 135°": the channel's number, its name in the configuration's list name and its
+// direction; LFE channels have no direction.
+juce::String speakerName (int configuration, int channel, float azimuth, float elevation)
+{
+    const juce::String dot = juce::CharPointer_UTF8 (" \xc2\xb7 ");
+    const juce::String degree = juce::CharPointer_UTF8 ("\xc2\xb0");
+    juce::String text (channel + 1);
+    const auto label = orvalune::SpeakerLayout::get (configuration).speakerLabel (channel);
+    if (! label.empty())
+        text << dot << juce::String (std::string (label));
+    if ((int) elevation == -15)
+        return text;
+    text << dot << (int) azimuth << degree;
+    if ((int) elevation != 0)
+        text << ", " << (elevation > 0 ? "up " : "down ") << std::abs ((int) elevation) << degree;
+    return text;
+}
 } // namespace
 
 OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcessor& processorToShow)
@@ -43,9 +62,11 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
 {
     sliderGain = std::make_unique<juce::Slider> ("sliderGain");
     addAndMakeVisible (*sliderGain);
-    sliderGain->setRange (-30.0, 10.0, 1.0);
+    sliderGain->setRange (geometry::faderMinDecibels, geometry::faderMaxDecibels, 1.0);
     sliderGain->setSliderStyle (juce::Slider::RotaryVerticalDrag);
     sliderGain->setTextBoxStyle (juce::Slider::TextBoxBelow, false, 40, 12);
+    // One pixel of pointer moves the thumb by one pixel.
+    sliderGain->setMouseDragSensitivity (geometry::faderTravel);
     sliderGain->setColour (juce::Slider::backgroundColourId, juce::Colour (0x00000000));
     sliderGain->setColour (juce::Slider::thumbColourId, juce::Colour (0xffeeeeee));
     sliderGain->setColour (juce::Slider::rotarySliderFillColourId, juce::Colour (0x7ffdfdfd));
@@ -56,13 +77,10 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     sliderGain->setColour (juce::Slider::textBoxOutlineColourId, juce::Colour (0x00b3b1ad));
     sliderGain->addListener (this);
 
-    engrenage = std::make_unique<juce::ImageButton> ("engrenage");
+    engrenage = std::make_unique<GearButton>();
     addAndMakeVisible (*engrenage);
     engrenage->setButtonText ("new button");
     engrenage->addListener (this);
-    const auto gear = picture (orvalune::artwork::gear);
-    const juce::Colour noOverlay (0x00000000);
-    engrenage->setImages (false, true, true, gear, 0.85f, noOverlay, gear, 1.0f, noOverlay, gear, 0.5f, noOverlay, 0.0f);
 
     logoButton = std::make_unique<juce::TextButton> ("new button");
     addAndMakeVisible (*logoButton);
@@ -89,11 +107,6 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     labelHead->setColour (juce::Label::textColourId, juce::Colour (0xffb0b0b0));
     labelHead->setInterceptsMouseClicks (false, false);
 
-    backgroundImage = picture (orvalune::artwork::background);
-    listenerImage = picture (orvalune::artwork::listener);
-
-    setSize (575, 400);
-
     sliderGain->setTextValueSuffix ("dB");
     sliderGain->setDoubleClickReturnValue (true, 0.0);
     sliderGain->setLookAndFeel (&transparentButtonLookAndFeel);
@@ -103,7 +116,7 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     {
         auto& ellipse = speakerEllipses[i];
         addChildComponent (ellipse);
-        ellipse.setCentrePosition (ringCentreX, ringCentreY[i]);
+        ellipse.setCentrePosition (geometry::ringCentreX, ringCentreY[i]);
         ellipse.setVisible (true);
         ellipse.setInterceptsMouseClicks (false, false);
     }
@@ -116,10 +129,31 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
         widget.setChannelIndex (i);
     }
 
+    // The Standalone opens no audio device when it finds none: it says so, and where to choose.
+    noDeviceNote = std::make_unique<juce::Label> ("noDeviceNote", TRANS ("No audio device is open.\nChoose one under Options, Audio/MIDI Settings, at the top left."));
+    addChildComponent (*noDeviceNote);
+    noDeviceNote->setJustificationType (juce::Justification::centred);
+    noDeviceNote->setFont (juce::Font (13.0f, juce::Font::plain));
+    noDeviceNote->setColour (juce::Label::textColourId, juce::Colour (orvalune::palette::panelText));
+    noDeviceNote->setColour (juce::Label::backgroundColourId, juce::Colour (orvalune::palette::optionsBand));
+    noDeviceNote->setBounds (geometry::noticeBounds);
+    noDeviceNote->setVisible (orvaluneProcessor.isWaitingForAudioDevice());
+
     optionsPanel = std::make_unique<OptionGUI> (&orvaluneProcessor);
     addChildComponent (*optionsPanel);
     aboutPanel = std::make_unique<WelcomeGUI>();
     addChildComponent (*aboutPanel);
+
+    speakerNames = std::make_unique<juce::TooltipWindow> (this, 500);
+
+    // Read first: setting the limits sizes the window, which the processor then remembers.
+    const int percent = orvaluneProcessor.getWindowScale();
+    const auto& limits = OrvaluneAudioProcessor::windowScaleLimits;
+    setResizable (true, true);
+    setResizeLimits (geometry::windowWidth * limits.getStart() / 100, geometry::windowHeight * limits.getStart() / 100,
+                     geometry::windowWidth * limits.getEnd() / 100, geometry::windowHeight * limits.getEnd() / 100);
+    getConstrainer()->setFixedAspectRatio ((double) geometry::windowWidth / geometry::windowHeight);
+    setSize (geometry::windowWidth * percent / 100, geometry::windowHeight * percent / 100);
 
     orvaluneProcessor.consumeDisplayUpdate();
     refreshFromProcessor();
@@ -130,6 +164,7 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
 // The panels and controls go first, the look-and-feel they use after them (members, in reverse).
 OrvaluneAudioProcessorEditor::~OrvaluneAudioProcessorEditor()
 {
+    speakerNames.reset();
     optionsPanel.reset();
     aboutPanel.reset();
     sliderGain.reset();
@@ -137,24 +172,49 @@ OrvaluneAudioProcessorEditor::~OrvaluneAudioProcessorEditor()
     logoButton.reset();
     labelGain.reset();
     labelHead.reset();
+    noDeviceNote.reset();
+}
+
+float OrvaluneAudioProcessorEditor::getWindowScale() const noexcept
+{
+    return (float) getWidth() / (float) geometry::windowWidth;
 }
 
 void OrvaluneAudioProcessorEditor::paint (juce::Graphics& g)
 {
     g.fillAll (juce::Colours::black);
+    const float scale = getWindowScale();
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+
+    const float shownAt = WindowPictures::scaleOf (g);
+    const auto background = WindowPictures::background (shownAt);
+    const auto listenerImage = WindowPictures::listener (shownAt);
     g.setColour (juce::Colours::black);
-    g.drawImage (backgroundImage, 0, 0, 575, 400, 0, 0, backgroundImage.getWidth(), backgroundImage.getHeight());
+    g.drawImage (background, 0, 0, geometry::windowWidth, geometry::windowHeight, 0, 0, background.getWidth(),
+                 background.getHeight());
     g.setColour (juce::Colours::black);
-    g.drawImage (listenerImage, 250, 200, 64, 118, 0, 0, listenerImage.getWidth(), listenerImage.getHeight());
+    const auto& listener = geometry::listenerBounds;
+    g.drawImage (listenerImage, listener.getX(), listener.getY(), listener.getWidth(), listener.getHeight(), 0, 0,
+                 listenerImage.getWidth(), listenerImage.getHeight());
 }
 
+// Children keep their bounds at 100 %; the scale reaches them as a transform. The corner
+// handle and the speakers' names keep their own size.
 void OrvaluneAudioProcessorEditor::resized()
 {
-    sliderGain->setBounds (10, 105, 40, 256);
-    engrenage->setBounds (536, 7, 18, 18);
-    logoButton->setBounds (0, 0, 230, 30);
-    labelGain->setBounds (12, 324, 39, 24);
-    labelHead->setBounds (345, 372, 220, 20);
+    const float scale = getWindowScale();
+    const auto transform = scale != 1.0f ? juce::AffineTransform::scale (scale) : juce::AffineTransform();
+    for (auto* child : getChildren())
+        if (child != resizableCorner.get() && child != speakerNames.get())
+            child->setTransform (transform);
+    orvaluneProcessor.setWindowScale (juce::roundToInt (scale * 100.0f));
+
+    sliderGain->setBounds (geometry::faderBounds);
+    engrenage->setBounds (geometry::gearBounds);
+    logoButton->setBounds (geometry::logoBounds);
+    labelGain->setBounds (geometry::gainCaption);
+    labelHead->setBounds (geometry::headReadoutBounds);
 }
 
 //==============================================================================
@@ -178,6 +238,7 @@ void OrvaluneAudioProcessorEditor::timerCallback()
         refreshFromProcessor();
     followHead();
     updateSpeakerStates();
+    noDeviceNote->setVisible (orvaluneProcessor.isWaitingForAudioDevice());
 }
 
 // The icons turn round their rings against the head, to where each speaker is from the nose.
@@ -202,9 +263,9 @@ void OrvaluneAudioProcessorEditor::updateSpeakerStates()
     for (int channel = 0; channel < shown; ++channel)
     {
         const bool active = orvaluneProcessor.getChannelActivity (channel) > 0;
-        int state = active ? LoudspeakerWidget::active : LoudspeakerWidget::idle;
+        auto state = active ? SpeakerState::active : SpeakerState::idle;
         if (shownSettings.soloActive && ! shownSettings.channelSolo[(size_t) channel])
-            state = LoudspeakerWidget::muted;
+            state = SpeakerState::muted;
 
         auto& widget = speakerWidgets[(size_t) channel];
         if (widget.getSpeakerState() != state)
@@ -230,37 +291,39 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
         const int elevation = (int) s.speakerElevation[(size_t) i];
 
         const float theta = azimuth / 180.0f * 3.1415927f + 1.5707964f;
-        const int dx = (int) (-175.0f * std::cos (theta));
-        const int dy = (int) (32.0f * std::sin (theta));
+        const int dx = (int) (-geometry::iconRadiusX * std::cos (theta));
+        const int dy = (int) (geometry::iconRadiusY * std::sin (theta));
         const auto scale = (float) (1.0 + std::abs ((double) azimuth) * 0.5 / 180.0);
         const int w = roundAway (16.0f * scale);
         const int h = roundAway (24.0f * scale);
         widget.setSize (w, h);
 
-        auto onRing = [&] (int type, int centreY)
+        auto onRing = [&] (SpeakerLayer layer, int centreY)
         {
-            widget.setSpeakerType (type);
-            widget.setBounds (ringCentreX + dx - w / 2, centreY - dy - h / 2, w, h);
+            widget.setSpeakerType (layer);
+            widget.setBounds (geometry::ringCentreX + dx - w / 2, centreY - dy - h / 2, w, h);
         };
 
         switch (elevation)
         {
-            case -25: onRing (LoudspeakerWidget::bottomLayer, 336); break;
-            case 0:   onRing (LoudspeakerWidget::earLevel, 216); break;
-            case 45:  onRing (LoudspeakerWidget::upperLayer, 94); break;
+            case -25: onRing (SpeakerLayer::bottom, geometry::bottomIconsY); break;
+            case 0:   onRing (SpeakerLayer::earLevel, geometry::earLevelRingY); break;
+            case 45:  onRing (SpeakerLayer::upper, geometry::upperRingY); break;
             case 90:
-                widget.setSpeakerType (LoudspeakerWidget::top);
-                widget.setBounds (ringCentreX - 10, (twoLfe ? 91 : 92) - 15, 20, 30);
+                widget.setSpeakerType (SpeakerLayer::top);
+                widget.setBounds (geometry::ringCentreX - 10, geometry::topIconY - (twoLfe ? 1 : 0) - 15, 20, 30);
                 break;
             case -15:
             {
-                widget.setSpeakerType (LoudspeakerWidget::lfe);
-                const int centreX = ! twoLfe ? ringCentreX : (i == s.lfeChannel1 ? 230 : 330);
-                widget.setBounds (centreX - 19, 322 - 20, 38, 41);
+                widget.setSpeakerType (SpeakerLayer::lfe);
+                const int centreX = ! twoLfe ? geometry::ringCentreX
+                                             : geometry::lfePairCentreX[i == s.lfeChannel1 ? 0 : 1];
+                widget.setBounds (centreX - 19, geometry::lfeIconY - 20, 38, 41);
                 break;
             }
             default: break;
         }
+        widget.setTooltip (speakerName (s.inputConfigID, i, s.speakerAzimuth[(size_t) i], s.speakerElevation[(size_t) i]));
         widget.setVisible (true);
     }
 }
@@ -269,7 +332,7 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
 void OrvaluneAudioProcessorEditor::sliderValueChanged (juce::Slider* slider)
 {
     if (slider == sliderGain.get())
-        orvaluneProcessor.getGainParameter().setValueNotifyingHost ((float) ((slider->getValue() + 90.0) / 100.0));
+        orvaluneProcessor.getGainParameter().setValueNotifyingHost (GainParameter::normalisedFor ((float) slider->getValue()));
 }
 
 void OrvaluneAudioProcessorEditor::sliderDragStarted (juce::Slider* slider)

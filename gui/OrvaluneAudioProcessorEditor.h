@@ -13,6 +13,10 @@
 // output gain fader, the gear that opens the options and the header logo that opens the about
 // panel. It never caches what the processor decides: a 50 ms timer follows the processor's
 // settings, gain and channel activity.
+//
+// The window scales from 100 % to 200 % with its proportions kept: every child keeps its
+// bounds at 100 % and is shown through a scaling transform, and every picture is drawn for the
+// scale it ends up at on the screen. The processor keeps the size for the session.
 class OrvaluneAudioProcessorEditor : public juce::AudioProcessorEditor,
                                      public juce::Timer,
                                      public juce::Slider::Listener,
@@ -39,6 +43,7 @@ private:
     void placeSpeakerWidgets();
     void updateSpeakerStates();
     void followHead();
+    float getWindowScale() const noexcept;
 
     OrvaluneAudioProcessor& orvaluneProcessor;
     std::array<LoudspeakerWidget, orvalune::maxInputChannels> speakerWidgets;
@@ -55,8 +60,8 @@ private:
     // Where the listener's head points, shown only while it is turned.
     std::unique_ptr<juce::Label> labelHead;
     orvalune::HeadOrientation shownHead;
-    juce::Image backgroundImage;
-    juce::Image listenerImage;
+    std::unique_ptr<juce::Label> noDeviceNote;
+    std::unique_ptr<juce::TooltipWindow> speakerNames;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (OrvaluneAudioProcessorEditor)
 };

@@ -25,7 +25,6 @@ private:
     std::unique_ptr<juce::Label> labelTitle;
     std::unique_ptr<juce::TextButton> closeButton;
     std::unique_ptr<juce::HyperlinkButton> linkButton;
-    juce::Image aboutImage;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (WelcomeGUI)
 };

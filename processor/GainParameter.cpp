@@ -24,12 +24,12 @@ juce::String GainParameter::getText (float normalisedValue, int maximumStringLen
 
 float GainParameter::decibelsFor (float normalisedValue) noexcept
 {
-    return normalisedValue * 100.0f - 90.0f;
+    return normalisedValue * (maxDecibels - minDecibels) + minDecibels;
 }
 
 float GainParameter::normalisedFor (float decibels) noexcept
 {
-    return (decibels + 90.0f) / 100.0f;
+    return (decibels - minDecibels) / (maxDecibels - minDecibels);
 }
 
 float GainParameter::linearGainFor (float normalisedValue) noexcept

@@ -13,6 +13,9 @@ class GainParameter : public juce::AudioProcessorParameterWithID
 {
 public:
     static constexpr float defaultValue = 0.9f;
+    // The levels of the normalised values 0 and 1.
+    static constexpr float minDecibels = -90.0f;
+    static constexpr float maxDecibels = 10.0f;
 
     // Called with the new normalised value on the thread that set it.
     explicit GainParameter (std::function<void (float)> onValueChanged);

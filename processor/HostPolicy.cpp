@@ -34,16 +34,12 @@ Host HostPolicy::detect()
 HostPolicy::StartingBuses HostPolicy::startingBuses()
 {
     using Set = juce::AudioChannelSet;
-    const auto format = juce::PluginHostType::getPluginLoadedAs();
-    if (format == juce::AudioProcessor::wrapperType_LV2)
-        return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (numBinauralOutputs) };
-    if (format == juce::AudioProcessor::wrapperType_VST3)
+    if (juce::PluginHostType::getPluginLoadedAs() == juce::AudioProcessor::wrapperType_VST3)
     {
         const auto* types = ChannelRouting::channelTypesOf (widestConfiguration);
-        const auto speakers = Set::channelSetWithChannels (juce::Array<Set::ChannelType> (types, maxInputChannels));
-        return { speakers, speakers };
+        return { Set::channelSetWithChannels (juce::Array<Set::ChannelType> (types, maxInputChannels)), Set::stereo() };
     }
-    return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (maxInputChannels) };
+    return { Set::discreteChannels (maxInputChannels), Set::discreteChannels (numBinauralOutputs) };
 }
 
 bool HostPolicy::isSupported (const juce::AudioProcessor::BusesLayout& layout, bool vst3)

@@ -17,11 +17,12 @@ public:
     // The host of the running process, from JUCE's host detection.
     static Host detect();
 
-    // The one input and one output bus a new processor starts with. LV2 has no channel
-    // negotiation, so its ports are fixed: every input a layout can use and the two ears. Other
-    // formats start wide and let the host pick one of the configurations; in VST3 the wide bus
-    // is the 22.2 speaker set, as JUCE's discrete channels do not survive the wrapper's trip
-    // through a speaker arrangement and a host that keeps the starting buses would crash it.
+    // The one input and one output bus a new processor starts with: every input a layout can
+    // use, and the two ears, as a host that never negotiates (LV2 has no negotiation at all)
+    // should get a headphone output and not a wall of silent channels. Hosts may still pick any
+    // of the configurations. In VST3 the input is the 22.2 speaker set, as JUCE's discrete
+    // channels do not survive the wrapper's trip through a speaker arrangement and a host that
+    // keeps the starting buses would crash it.
     struct StartingBuses
     {
         juce::AudioChannelSet input;

@@ -120,6 +120,7 @@ void OrvaluneAudioProcessor::prepareToPlay (double sampleRate, int)
     if (HostPolicy::choosesConfigurationWhenPrepared (host))
         settings.chooseIfUnset (HostPolicy::automaticConfiguration (host, getTotalNumInputChannels(),
                                                                    namedConfiguration.load (std::memory_order_relaxed)));
+    prepared.store (true, std::memory_order_relaxed);
 }
 
 void OrvaluneAudioProcessor::updateFilterBank()
@@ -218,6 +219,7 @@ void OrvaluneAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     fields.hrirSource = static_cast<int> (s.hrirSource);
     fields.builtinVariant = static_cast<int> (s.builtinVariant);
     fields.headTracking = headTracking.getSettings();
+    fields.windowScale = getWindowScale();
     fields.headphoneEq = headphoneEq.save();
     destData = StateCodec::write (fields);
 }
@@ -230,6 +232,8 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
     // A session without head-tracking elements has the defaults: nothing tracked.
     HeadTrackingSettings head;
 
+    // A session saved before the window could grow, or at 100 %, holds no size.
+    setWindowScale (StateCodec::Fields().windowScale);
     bool headphoneEqRestored = false;
     for (const auto& element : *elements)
     {
@@ -265,6 +269,9 @@ void OrvaluneAudioProcessor::setStateInformation (const void* data, int sizeInBy
             case StateCodec::Tag::headTrackingMidi: head.midiEnabled = element.value != 0; break;
             case StateCodec::Tag::headTrackingInvert: head.inverted = element.axes; break;
             case StateCodec::Tag::headTrackingReference: head.reference = element.orientation; break;
+            case StateCodec::Tag::windowScale:
+                setWindowScale (element.value);
+                break;
             case StateCodec::Tag::headphoneEq:
                 headphoneEq.restore (element.headphoneEq);
                 headphoneEqRestored = true;

@@ -38,7 +38,7 @@ public:
     //==== juce::AudioProcessor ====
     const juce::String getName() const override { return "Orvalune"; }
     void prepareToPlay (double sampleRate, int maximumExpectedSamplesPerBlock) override;
-    void releaseResources() override {}
+    void releaseResources() override { prepared.store (false, std::memory_order_relaxed); }
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
     bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
@@ -114,6 +114,19 @@ public:
     // Signal-present hold counter of an input channel, in blocks; 0 = idle.
     int getChannelActivity (int channel) const noexcept { return chain.getChannelActivity (channel); }
 
+    //==== the window's size, from the message thread ====
+    // In percent of the window's size at 100 %; kept in the saved state when not 100.
+    inline static const juce::Range<int> windowScaleLimits { 100, 200 };
+    int getWindowScale() const noexcept { return windowScale.load (std::memory_order_relaxed); }
+    void setWindowScale (int percent) noexcept { windowScale.store (windowScaleLimits.clipValue (percent), std::memory_order_relaxed); }
+
+    // The Standalone with no audio device running: nothing will be rendered until the user
+    // chooses one.
+    bool isWaitingForAudioDevice() const noexcept
+    {
+        return wrapperType == wrapperType_Standalone && ! prepared.load (std::memory_order_relaxed);
+    }
+
     Host getHost() const noexcept { return host; }
 
     //==== the headphone correction, from any thread but the audio thread ====
@@ -133,6 +146,8 @@ private:
     std::atomic<float> gainTarget { 1.0f };
     // VST3 only, and not among the processor's parameters: see the constructor.
     std::unique_ptr<juce::AudioParameterBool> vst3Bypass;
+    std::atomic<int> windowScale { 100 };
+    std::atomic<bool> prepared { false };
     std::atomic<int> namedConfiguration { -1 }; // of the input bus's named format, for the automatic choice
 
     orvalune::HeadTracking headTracking;

@@ -30,6 +30,7 @@ constexpr TagName tagNames[] = {
     { StateCodec::Tag::headTrackingInvert, "headTrackingInvert" },
     { StateCodec::Tag::headTrackingReference, "headTrackingReference" },
     { StateCodec::Tag::headphoneEq, "HeadphoneEq" },
+    { StateCodec::Tag::windowScale, "WindowScale" },
 };
 
 constexpr const char* axisNames[] = { "yaw", "pitch", "roll" };
@@ -139,6 +140,7 @@ std::optional<StateCodec::Element> decode (const juce::XmlElement& element)
             case StateCodec::Tag::headTrackingMidi: decoded.value = StateCodec::integerPrefix (text); break;
             case StateCodec::Tag::headTrackingInvert: decoded.axes = readInvertedAxes (text); break;
             case StateCodec::Tag::headTrackingReference: decoded.orientation = readOrientation (text); break;
+            case StateCodec::Tag::windowScale: decoded.value = StateCodec::integerPrefix (text); break;
             case StateCodec::Tag::headphoneEq:
                 decoded.headphoneEq.enabled = element.getIntAttribute (headphoneEqOn, 1) != 0;
                 decoded.headphoneEq.fileName = element.getStringAttribute (headphoneEqFile);
@@ -172,6 +174,8 @@ juce::MemoryBlock StateCodec::write (const Fields& fields)
         else
             element->setAttribute (headphoneEqFilters, eq->filters);
     }
+    if (fields.windowScale != Fields().windowScale)
+        add (Tag::windowScale, juce::String (fields.windowScale));
 
     const HeadTrackingSettings defaults;
     const auto& head = fields.headTracking;

@@ -10,7 +10,8 @@
 
 namespace orvalune
 {
-// The saved-state format that sessions store: a one-line XML document of the six user settings,
+// The saved-state format that sessions store: a one-line XML document of the six user settings
+// and, when it is not 100 %, the window's size,
 // in JUCE's binary XML wrapper (magic, length, UTF-8 text, terminating zero). The tag names and
 // the way numbers are written and read back are the format and never change. Settings added
 // later (head tracking) follow the six, each only when it differs from its default, so that a
@@ -29,6 +30,7 @@ public:
         int builtinVariant = 0;
         HeadTrackingSettings headTracking;
         std::optional<HeadphoneEq::Saved> headphoneEq; // written only when a correction is set
+        int windowScale = 100; // percent; written only when not 100
     };
 
     enum class Tag
@@ -45,7 +47,8 @@ public:
         headTrackingMidi,
         headTrackingInvert,
         headTrackingReference,
-        headphoneEq
+        headphoneEq,
+        windowScale
     };
 
     // One element of a restored state, its text already read the way its tag is read: the gain

@@ -7,9 +7,10 @@ packages=(
     juce-modules-source libkissfft-dev libfftw3-dev libnetcdf-dev netcdf-bin
     libgtest-dev libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev lv2file
-    libasound2-dev libfreetype-dev libfontconfig1-dev libflac-dev libjpeg-dev libpng-dev zlib1g-dev
+    libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libflac-dev libjpeg-dev libpng-dev zlib1g-dev
     libx11-dev libxrandr-dev libxinerama-dev libxcursor-dev libxext-dev libxrender-dev
     fonts-roboto-unhinted xvfb xdotool imagemagick python3
+    ardour
     help2man lintian desktop-file-utils man-db
     pipewire pipewire-bin
 )

@@ -1,5 +1,8 @@
 #include "gui/artwork/ArtworkPainter.h"
 
+#include "gui/Palette.h"
+#include "gui/WindowGeometry.h"
+
 namespace orvalune
 {
 namespace
@@ -13,23 +16,22 @@ constexpr float vanishingX = 282.0f;
 constexpr float vanishingY = 204.0f;
 const juce::Rectangle<float> backWall { 172.0f, 124.0f, 220.0f, 150.0f };
 
-// Fader geometry shared with the look-and-feel: the thumb is drawn 11 pixels wide at x 24 and
-// travels 206 pixels from y 105.
-constexpr float faderTop = 105.0f;
-constexpr float faderTravel = 206.0f;
-constexpr float thumbSize = 11.0f;
+// The fader's track lies under the thumb that the look-and-feel draws.
+const float faderTop = (float) geometry::faderBounds.getY();
+constexpr float faderTravel = (float) geometry::faderTravel;
+constexpr float thumbSize = (float) geometry::thumbSize;
+const float thumbLeft = (float) (geometry::faderBounds.getX() + geometry::thumbX);
+constexpr float windowWidth = (float) geometry::windowWidth;
+constexpr float windowHeight = (float) geometry::windowHeight;
+constexpr float headerHeight = (float) geometry::headerHeight;
+const juce::Rectangle<int> roomArea { 0, geometry::headerHeight, geometry::windowWidth, geometry::windowHeight - geometry::headerHeight };
 
-const Colour accentColour { ArtworkPainter::accent };
+const Colour accentColour { palette::accent };
 const Colour headerText { 0xffc9d0d8 };
 const Colour scaleText { 0xff8d98a4 };
 // The maker's red, shaded from top to bottom: the about card and the application icon.
 const Colour makerRedTop { 0xffb3202f };
 const Colour makerRedBottom { 0xff6d0f1c };
-
-juce::Image blank (int width, int height)
-{
-    return juce::Image (juce::Image::ARGB, width, height, true);
-}
 
 Point<float> towardsViewer (Point<float> corner)
 {
@@ -50,7 +52,8 @@ juce::Path quad (Point<float> a, Point<float> b, Point<float> c, Point<float> d)
 
 float thumbCentreFor (float decibels)
 {
-    const float proportion = (decibels + 30.0f) / 40.0f;
+    constexpr float range = (float) (geometry::faderMaxDecibels - geometry::faderMinDecibels);
+    const float proportion = (decibels - (float) geometry::faderMinDecibels) / range;
     return faderTop + (float) (int) ((1.0f - proportion) * faderTravel) + thumbSize / 2.0f;
 }
 
@@ -60,37 +63,41 @@ struct SpeakerColours
     float opacity;
 };
 
-Colour layerColour (ArtworkPainter::Layer layer)
+Colour layerColour (SpeakerLayer layer)
 {
     switch (layer)
     {
-        case ArtworkPainter::Layer::bottom:   return Colour (0xffa9b1ba);
-        case ArtworkPainter::Layer::earLevel: return accentColour;
-        case ArtworkPainter::Layer::upper:    return Colour (0xffe2515f);
-        case ArtworkPainter::Layer::top:      return Colour (0xfff0a33e);
+        case SpeakerLayer::bottom:   return Colour (0xffa9b1ba);
+        case SpeakerLayer::earLevel: return accentColour;
+        case SpeakerLayer::upper:    return Colour (0xffe2515f);
+        case SpeakerLayer::top:      return Colour (0xfff0a33e);
+        case SpeakerLayer::lfe:      return Colour (0xffb8a68e);
     }
     return accentColour;
 }
 
 // Active: the layer's colour at full strength with a halo. Idle: the same hue, faded into the
 // room. Muted: one flat pale grey for every layer.
-SpeakerColours coloursFor (Colour colour, ArtworkPainter::SpeakerState state)
+SpeakerColours coloursFor (Colour colour, SpeakerState state)
 {
     switch (state)
     {
-        case ArtworkPainter::SpeakerState::active:
+        case SpeakerState::active:
             return { colour, colour.darker (2.2f), colour.withAlpha (0.45f), 1.0f };
-        case ArtworkPainter::SpeakerState::idle:
+        case SpeakerState::idle:
             return { colour.withMultipliedSaturation (0.45f).withMultipliedBrightness (0.62f),
                      Colour (0xff1a1e23), Colour(), 0.85f };
-        case ArtworkPainter::SpeakerState::muted:
+        case SpeakerState::muted:
             break;
     }
     return { Colour (0xffc4c7ca), Colour (0xff9a9da1), Colour(), 0.42f };
 }
 } // namespace
 
-ArtworkPainter::ArtworkPainter (juce::Typeface::Ptr regularTypeface) : typeface (std::move (regularTypeface)) {}
+ArtworkPainter::ArtworkPainter (juce::Typeface::Ptr regularTypeface, float scaleToDrawAt)
+    : typeface (std::move (regularTypeface)), scale (scaleToDrawAt)
+{
+}
 
 juce::Font ArtworkPainter::font (float height) const
 {
@@ -98,14 +105,31 @@ juce::Font ArtworkPainter::font (float height) const
 }
 
 //==============================================================================
+// The drawing code works in window pixels whatever the scale.
+juce::Image ArtworkPainter::picture (juce::Image::PixelFormat format, int width, int height,
+                                     const std::function<void (juce::Graphics&)>& draw) const
+{
+    juce::Image image (format, juce::roundToInt ((float) width * scale), juce::roundToInt ((float) height * scale), true);
+    juce::Graphics g (image);
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+    draw (g);
+    return image;
+}
+
 juce::Image ArtworkPainter::background() const
 {
-    juce::Image image (juce::Image::RGB, 575, 400, true);
-    juce::Graphics g (image);
-    drawRoom (g);
-    drawFaderScale (g);
-    drawHeader (g);
-    return image;
+    return picture (juce::Image::RGB, geometry::windowWidth, geometry::windowHeight, [this] (juce::Graphics& g)
+    {
+        drawRoom (g);
+        drawFaderScale (g);
+        drawHeader (g);
+    });
+}
+
+juce::Image ArtworkPainter::room() const
+{
+    return picture (juce::Image::RGB, geometry::windowWidth, geometry::windowHeight, [this] (juce::Graphics& g) { drawRoom (g); });
 }
 
 void ArtworkPainter::drawRoom (juce::Graphics& g) const
@@ -118,19 +142,19 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
     const auto bottomRight = backWall.getBottomRight();
 
     const juce::Graphics::ScopedSaveState roomOnly (g);
-    g.reduceClipRegion (0, 30, 575, 370);
+    g.reduceClipRegion (roomArea);
 
     // Ceiling, walls and floor, each lit a little less towards the viewer.
-    g.setGradientFill ({ Colour (0xff161b21), vanishingX, backWall.getY(), Colour (0xff0c0f12), vanishingX, 30.0f, false });
+    g.setGradientFill ({ Colour (0xff161b21), vanishingX, backWall.getY(), Colour (0xff0c0f12), vanishingX, headerHeight, false });
     g.fillPath (quad (towardsViewer (topLeft), towardsViewer (topRight), topRight, topLeft));
 
-    g.setGradientFill ({ Colour (0xff1b2128), vanishingX, backWall.getBottom(), Colour (0xff0e1115), vanishingX, 400.0f, false });
+    g.setGradientFill ({ Colour (0xff1b2128), vanishingX, backWall.getBottom(), Colour (0xff0e1115), vanishingX, windowHeight, false });
     g.fillPath (quad (bottomLeft, bottomRight, towardsViewer (bottomRight), towardsViewer (bottomLeft)));
 
     g.setGradientFill ({ Colour (0xff171c22), backWall.getX(), vanishingY, Colour (0xff0b0e11), 0.0f, vanishingY, false });
     g.fillPath (quad (towardsViewer (topLeft), topLeft, bottomLeft, towardsViewer (bottomLeft)));
 
-    g.setGradientFill ({ Colour (0xff171c22), backWall.getRight(), vanishingY, Colour (0xff0b0e11), 575.0f, vanishingY, false });
+    g.setGradientFill ({ Colour (0xff171c22), backWall.getRight(), vanishingY, Colour (0xff0b0e11), windowWidth, vanishingY, false });
     g.fillPath (quad (topRight, towardsViewer (topRight), towardsViewer (bottomRight), bottomRight));
 
     g.setGradientFill ({ Colour (0xff20272f), vanishingX, backWall.getY(), Colour (0xff181d23), vanishingX, backWall.getBottom(), false });
@@ -147,7 +171,7 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
     {
         const float depth = (float) row * (float) row;
         const float y = backWall.getBottom() + depth * 3.4f;
-        g.drawHorizontalLine ((int) y, 0.0f, 575.0f);
+        g.drawHorizontalLine ((int) y, 0.0f, windowWidth);
     }
 
     // The room's edges, faint.
@@ -158,7 +182,7 @@ void ArtworkPainter::drawRoom (juce::Graphics& g) const
 
     // A soft pool of light around the listener, in the accent's hue.
     g.setGradientFill ({ accentColour.withAlpha (0.10f), vanishingX, 216.0f, accentColour.withAlpha (0.0f), vanishingX + 260.0f, 216.0f, true });
-    g.fillRect (0, 30, 575, 370);
+    g.fillRect (roomArea);
 }
 
 void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
@@ -169,8 +193,8 @@ void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
     g.setColour (juce::Colours::white.withAlpha (0.06f));
     g.drawRoundedRectangle (panel.reduced (0.5f), 6.0f, 1.0f);
 
-    // The groove lies exactly under the thumb's path, x 24..35, from its top to its bottom.
-    const float centreX = 24.0f + thumbSize / 2.0f;
+    // The groove lies exactly under the thumb's path, from its top to its bottom.
+    const float centreX = thumbLeft + thumbSize / 2.0f;
     const juce::Rectangle<float> groove { centreX - 2.0f, faderTop + 3.0f, 4.0f, faderTravel + thumbSize - 6.0f };
     g.setColour (Colour (0xff050607));
     g.fillRoundedRectangle (groove, 2.0f);
@@ -196,9 +220,9 @@ void ArtworkPainter::drawFaderScale (juce::Graphics& g) const
 void ArtworkPainter::drawHeader (juce::Graphics& g) const
 {
     g.setColour (juce::Colours::black);
-    g.fillRect (0, 0, 575, 30);
+    g.fillRect (0, 0, geometry::windowWidth, geometry::headerHeight);
     g.setColour (accentColour.withAlpha (0.30f));
-    g.fillRect (0, 30, 575, 1);
+    g.fillRect (0, geometry::headerHeight, geometry::windowWidth, 1);
 
     drawMakerMark (g, { 10.0f, 6.0f, 18.0f, 18.0f }, headerText);
 
@@ -237,75 +261,73 @@ void ArtworkPainter::drawMakerMark (juce::Graphics& g, juce::Rectangle<float> ar
 //==============================================================================
 juce::Image ArtworkPainter::listener() const
 {
-    auto image = blank (64, 118);
-    juce::Graphics g (image);
-
-    // Seen from behind, as the user sits: shoulders, neck, head, headphones.
-    juce::Path shoulders;
-    shoulders.startNewSubPath (1.0f, 118.0f);
-    shoulders.cubicTo (1.0f, 96.0f, 8.0f, 86.0f, 24.0f, 83.0f);
-    shoulders.lineTo (40.0f, 83.0f);
-    shoulders.cubicTo (56.0f, 86.0f, 63.0f, 96.0f, 63.0f, 118.0f);
-    shoulders.closeSubPath();
-    g.setGradientFill ({ Colour (0xff46515e), 32.0f, 83.0f, Colour (0xff262c34), 32.0f, 118.0f, false });
-    g.fillPath (shoulders);
-
-    g.setColour (Colour (0xff3a434e));
-    g.fillRoundedRectangle (26.0f, 66.0f, 12.0f, 20.0f, 4.0f);
-
-    const juce::Rectangle<float> head { 15.0f, 24.0f, 34.0f, 44.0f };
-    g.setGradientFill ({ Colour (0xff5d6875), 32.0f, 26.0f, Colour (0xff3b444f), 32.0f, 68.0f, false });
-    g.fillEllipse (head);
-
-    juce::Path band;
-    band.addCentredArc (32.0f, 46.0f, 20.0f, 23.0f, 0.0f, -juce::MathConstants<float>::halfPi * 0.92f,
-                        juce::MathConstants<float>::halfPi * 0.92f, true);
-    g.setColour (Colour (0xff1b2026));
-    g.strokePath (band, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-    g.setColour (accentColour.withAlpha (0.85f));
-    g.strokePath (band, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
-
-    for (float x : { 7.0f, 48.0f })
+    return picture (juce::Image::ARGB, geometry::listenerBounds.getWidth(), geometry::listenerBounds.getHeight(), [&] (juce::Graphics& g)
     {
-        const juce::Rectangle<float> cup { x, 34.0f, 9.0f, 24.0f };
+        // Seen from behind, as the user sits: shoulders, neck, head, headphones.
+        juce::Path shoulders;
+        shoulders.startNewSubPath (1.0f, 118.0f);
+        shoulders.cubicTo (1.0f, 96.0f, 8.0f, 86.0f, 24.0f, 83.0f);
+        shoulders.lineTo (40.0f, 83.0f);
+        shoulders.cubicTo (56.0f, 86.0f, 63.0f, 96.0f, 63.0f, 118.0f);
+        shoulders.closeSubPath();
+        g.setGradientFill ({ Colour (0xff46515e), 32.0f, 83.0f, Colour (0xff262c34), 32.0f, 118.0f, false });
+        g.fillPath (shoulders);
+
+        g.setColour (Colour (0xff3a434e));
+        g.fillRoundedRectangle (26.0f, 66.0f, 12.0f, 20.0f, 4.0f);
+
+        const juce::Rectangle<float> head { 15.0f, 24.0f, 34.0f, 44.0f };
+        g.setGradientFill ({ Colour (0xff5d6875), 32.0f, 26.0f, Colour (0xff3b444f), 32.0f, 68.0f, false });
+        g.fillEllipse (head);
+
+        juce::Path band;
+        band.addCentredArc (32.0f, 46.0f, 20.0f, 23.0f, 0.0f, -juce::MathConstants<float>::halfPi * 0.92f,
+                            juce::MathConstants<float>::halfPi * 0.92f, true);
         g.setColour (Colour (0xff1b2026));
-        g.fillRoundedRectangle (cup, 4.0f);
-        g.setColour (accentColour);
-        g.drawRoundedRectangle (cup.reduced (0.75f), 3.5f, 1.5f);
-    }
-    return image;
+        g.strokePath (band, juce::PathStrokeType (4.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        g.setColour (accentColour.withAlpha (0.85f));
+        g.strokePath (band, juce::PathStrokeType (1.5f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+
+        for (float x : { 7.0f, 48.0f })
+        {
+            const juce::Rectangle<float> cup { x, 34.0f, 9.0f, 24.0f };
+            g.setColour (Colour (0xff1b2026));
+            g.fillRoundedRectangle (cup, 4.0f);
+            g.setColour (accentColour);
+            g.drawRoundedRectangle (cup.reduced (0.75f), 3.5f, 1.5f);
+        }
+    });
 }
 
 juce::Image ArtworkPainter::gear() const
 {
-    auto image = blank (22, 22);
-    juce::Graphics g (image);
-
-    constexpr int teeth = 8;
-    constexpr float outer = 10.2f, inner = 7.6f, hole = 3.2f;
-    const float step = juce::MathConstants<float>::twoPi / (float) teeth;
-    juce::Path wheel;
-    for (int tooth = 0; tooth < teeth; ++tooth)
+    return picture (juce::Image::ARGB, geometry::gearSize, geometry::gearSize, [&] (juce::Graphics& g)
     {
-        const float centre = (float) tooth * step;
-        const float corners[] = { centre - step * 0.30f, centre - step * 0.17f, centre + step * 0.17f, centre + step * 0.30f };
-        const float radii[] = { inner, outer, outer, inner };
-        for (int i = 0; i < 4; ++i)
+        constexpr int teeth = 8;
+        constexpr float outer = 10.2f, inner = 7.6f, hole = 3.2f;
+        const float step = juce::MathConstants<float>::twoPi / (float) teeth;
+        juce::Path wheel;
+        for (int tooth = 0; tooth < teeth; ++tooth)
         {
-            const Point<float> p { 11.0f + radii[i] * std::sin (corners[i]), 11.0f - radii[i] * std::cos (corners[i]) };
-            if (tooth == 0 && i == 0)
-                wheel.startNewSubPath (p);
-            else
-                wheel.lineTo (p);
+            const float centre = (float) tooth * step;
+            const float corners[] = { centre - step * 0.30f, centre - step * 0.17f, centre + step * 0.17f, centre + step * 0.30f };
+            const float radii[] = { inner, outer, outer, inner };
+            for (int i = 0; i < 4; ++i)
+            {
+                const Point<float> p { 11.0f + radii[i] * std::sin (corners[i]), 11.0f - radii[i] * std::cos (corners[i]) };
+                if (tooth == 0 && i == 0)
+                    wheel.startNewSubPath (p);
+                else
+                    wheel.lineTo (p);
+            }
         }
-    }
-    wheel.closeSubPath();
-    wheel.addEllipse (11.0f - hole, 11.0f - hole, hole * 2.0f, hole * 2.0f);
-    wheel.setUsingNonZeroWinding (false);
+        wheel.closeSubPath();
+        wheel.addEllipse (11.0f - hole, 11.0f - hole, hole * 2.0f, hole * 2.0f);
+        wheel.setUsingNonZeroWinding (false);
 
-    g.setColour (Colour (0xffd5dbe1));
-    g.fillPath (wheel);
-    return image;
+        g.setColour (Colour (0xffd5dbe1));
+        g.fillPath (wheel);
+    });
 }
 
 //==============================================================================
@@ -333,91 +355,91 @@ void ArtworkPainter::drawSpeakerShape (juce::Graphics& g, juce::Colour body, juc
     g.fillEllipse (13.0f - 1.1f, 10.0f - 1.1f, 2.2f, 2.2f);
 }
 
-juce::Image ArtworkPainter::speaker (Layer layer, SpeakerState state) const
+juce::Image ArtworkPainter::speaker (SpeakerLayer layer, SpeakerState state) const
 {
-    auto image = blank (26, 38);
-    juce::Graphics g (image);
-    const auto colours = coloursFor (layerColour (layer), state);
-    drawSpeakerShape (g, colours.body, colours.face, colours.glow, colours.opacity);
-    return image;
+    return picture (juce::Image::ARGB, geometry::speakerWidth, geometry::speakerHeight, [&] (juce::Graphics& g)
+    {
+        const auto colours = coloursFor (layerColour (layer), state);
+        drawSpeakerShape (g, colours.body, colours.face, colours.glow, colours.opacity);
+    });
 }
 
 juce::Image ArtworkPainter::mutedSpeaker() const
 {
-    return speaker (Layer::bottom, SpeakerState::muted);
+    return speaker (SpeakerLayer::bottom, SpeakerState::muted);
 }
 
 juce::Image ArtworkPainter::woofer (SpeakerState state) const
 {
-    auto image = blank (37, 40);
-    juce::Graphics g (image);
-    const auto colours = coloursFor (Colour (0xffb8a68e), state);
-    const Point<float> centre { 18.5f, 20.0f };
-
-    auto disc = [&] (float radius, Colour colour)
+    return picture (juce::Image::ARGB, geometry::wooferWidth, geometry::wooferHeight, [&] (juce::Graphics& g)
     {
-        g.setColour (colour.withMultipliedAlpha (colours.opacity));
-        g.fillEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
-    };
+        const auto colours = coloursFor (layerColour (SpeakerLayer::lfe), state);
+        const Point<float> centre { 18.5f, 20.0f };
 
-    if (! colours.glow.isTransparent())
-    {
-        g.setColour (colours.glow);
-        g.drawEllipse (centre.x - 17.0f, centre.y - 17.0f, 34.0f, 34.0f, 1.5f);
-    }
-    disc (15.5f, colours.body);
-    disc (12.5f, colours.face);
-    disc (9.0f, colours.body.darker (0.5f));
-    disc (4.0f, colours.body.brighter (0.3f));
-    return image;
+        auto disc = [&] (float radius, Colour colour)
+        {
+            g.setColour (colour.withMultipliedAlpha (colours.opacity));
+            g.fillEllipse (centre.x - radius, centre.y - radius, radius * 2.0f, radius * 2.0f);
+        };
+
+        if (! colours.glow.isTransparent())
+        {
+            g.setColour (colours.glow);
+            g.drawEllipse (centre.x - 17.0f, centre.y - 17.0f, 34.0f, 34.0f, 1.5f);
+        }
+        disc (15.5f, colours.body);
+        disc (12.5f, colours.face);
+        disc (9.0f, colours.body.darker (0.5f));
+        disc (4.0f, colours.body.brighter (0.3f));
+    });
 }
 
 juce::Image ArtworkPainter::ring() const
 {
-    auto image = blank (351, 61);
-    juce::Graphics g (image);
-    juce::Path ellipse;
-    ellipse.addEllipse (1.5f, 1.5f, 348.0f, 58.0f);
-    juce::Path dashed;
-    const float dashes[] = { 7.0f, 6.0f };
-    juce::PathStrokeType (1.3f).createDashedStroke (dashed, ellipse, dashes, 2);
-    g.setColour (juce::Colours::white.withAlpha (0.55f));
-    g.fillPath (dashed);
-    return image;
+    return picture (juce::Image::ARGB, geometry::ringWidth, geometry::ringHeight, [&] (juce::Graphics& g)
+    {
+        juce::Path ellipse;
+        ellipse.addEllipse (1.5f, 1.5f, 348.0f, 58.0f);
+        juce::Path dashed;
+        const float dashes[] = { 7.0f, 6.0f };
+        juce::PathStrokeType (1.3f).createDashedStroke (dashed, ellipse, dashes, 2);
+        g.setColour (juce::Colours::white.withAlpha (0.55f));
+        g.fillPath (dashed);
+    });
 }
 
 //==============================================================================
 juce::Image ArtworkPainter::aboutCard() const
 {
-    auto image = blank (220, 280);
-    juce::Graphics g (image);
-    const juce::Rectangle<float> card { 0.0f, 0.0f, 220.0f, 280.0f };
+    return picture (juce::Image::ARGB, geometry::aboutCard.getWidth(), geometry::aboutCard.getHeight(), [&] (juce::Graphics& g)
+    {
+        const juce::Rectangle<float> card { 0.0f, 0.0f, 220.0f, 280.0f };
 
-    g.setGradientFill ({ makerRedTop, 0.0f, 0.0f, makerRedBottom, 0.0f, 280.0f, false });
-    g.fillRoundedRectangle (card, 12.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.14f));
-    g.drawRoundedRectangle (card.reduced (0.5f), 11.5f, 1.0f);
+        g.setGradientFill ({ makerRedTop, 0.0f, 0.0f, makerRedBottom, 0.0f, 280.0f, false });
+        g.fillRoundedRectangle (card, 12.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.14f));
+        g.drawRoundedRectangle (card.reduced (0.5f), 11.5f, 1.0f);
 
-    drawMakerMark (g, { 94.0f, 10.0f, 32.0f, 32.0f }, juce::Colours::white);
+        drawMakerMark (g, { 94.0f, 10.0f, 32.0f, 32.0f }, juce::Colours::white);
 
-    // Three rings like the speaker display's, between the title and the link.
-    g.setColour (juce::Colours::white.withAlpha (0.16f));
-    for (float y : { 128.0f, 164.0f, 200.0f })
-        g.drawEllipse (34.0f, y - 11.0f, 152.0f, 22.0f, 1.0f);
-    g.setColour (juce::Colours::white.withAlpha (0.75f));
-    g.setFont (font (12.0f));
-    g.drawText ("Loudspeaker mixes on headphones", juce::Rectangle<float> (10.0f, 214.0f, 200.0f, 16.0f),
-                juce::Justification::centred, false);
+        // Three rings like the speaker display's, between the title and the link.
+        g.setColour (juce::Colours::white.withAlpha (0.16f));
+        for (float y : { 128.0f, 164.0f, 200.0f })
+            g.drawEllipse (34.0f, y - 11.0f, 152.0f, 22.0f, 1.0f);
+        g.setColour (juce::Colours::white.withAlpha (0.75f));
+        g.setFont (font (12.0f));
+        g.drawText ("Loudspeaker mixes on headphones", juce::Rectangle<float> (10.0f, 214.0f, 200.0f, 16.0f),
+                    juce::Justification::centred, false);
 
-    // A light field under the link, whose text is red.
-    g.setColour (Colour (0xfff7f1ec));
-    g.fillRoundedRectangle ({ 22.0f, 237.0f, 176.0f, 26.0f }, 6.0f);
-    return image;
+        // A light field under the link, whose text is red.
+        g.setColour (Colour (0xfff7f1ec));
+        g.fillRoundedRectangle ({ 22.0f, 237.0f, 176.0f, 26.0f }, 6.0f);
+    });
 }
 
 juce::Image ArtworkPainter::applicationIcon (int size)
 {
-    auto image = blank (size, size);
+    juce::Image image (juce::Image::ARGB, size, size, true);
     juce::Graphics g (image);
     const auto square = image.getBounds().toFloat();
     const float corner = (float) size * 0.18f;
@@ -430,14 +452,14 @@ juce::Image ArtworkPainter::applicationIcon (int size)
 
 juce::Image ArtworkPainter::faderThumb() const
 {
-    auto image = blank (13, 13);
-    juce::Graphics g (image);
-    g.setGradientFill ({ Colour (0xfff1f3f5), 5.0f, 3.5f, Colour (0xff8e959d), 6.5f, 12.5f, true });
-    g.fillEllipse (0.5f, 0.5f, 12.0f, 12.0f);
-    g.setColour (Colour (0xff1d2126));
-    g.drawEllipse (0.5f, 0.5f, 12.0f, 12.0f, 1.0f);
-    g.setColour (accentColour);
-    g.fillRect (juce::Rectangle<float> (3.5f, 6.0f, 6.0f, 1.0f));
-    return image;
+    return picture (juce::Image::ARGB, geometry::thumbPictureSize, geometry::thumbPictureSize, [&] (juce::Graphics& g)
+    {
+        g.setGradientFill ({ Colour (0xfff1f3f5), 5.0f, 3.5f, Colour (0xff8e959d), 6.5f, 12.5f, true });
+        g.fillEllipse (0.5f, 0.5f, 12.0f, 12.0f);
+        g.setColour (Colour (0xff1d2126));
+        g.drawEllipse (0.5f, 0.5f, 12.0f, 12.0f, 1.0f);
+        g.setColour (accentColour);
+        g.fillRect (juce::Rectangle<float> (3.5f, 6.0f, 6.0f, 1.0f));
+    });
 }
 } // namespace orvalune

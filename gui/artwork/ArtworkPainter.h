@@ -1,36 +1,27 @@
 #pragma once
 
+#include "gui/SpeakerIcon.h"
+
 #include <juce_graphics/juce_graphics.h>
+
+#include <functional>
 
 namespace orvalune
 {
 // Draws every picture of the plug-in window. The pictures are made at build time from this code
-// alone, so the window's look can be read, reviewed and changed like any other source.
+// alone, so the window's look can be read, reviewed and changed like any other source; the
+// window draws them again with the same code for scales other than 100 %. Sizes below are in
+// window pixels: a picture holds `scale` times as many pixels each way.
 class ArtworkPainter
 {
 public:
-    // Layers of the speaker display, in the order of the icon types.
-    enum class Layer
-    {
-        bottom,
-        earLevel,
-        upper,
-        top
-    };
-
-    enum class SpeakerState
-    {
-        active,
-        idle,
-        muted
-    };
-
-    explicit ArtworkPainter (juce::Typeface::Ptr regularTypeface);
+    explicit ArtworkPainter (juce::Typeface::Ptr regularTypeface, float scale = 1.0f);
 
     juce::Image background() const;   // 575 x 400, opaque
+    juce::Image room() const;         // 575 x 400, opaque: the background without header and fader
     juce::Image listener() const;     // 64 x 118
     juce::Image gear() const;         // 22 x 22
-    juce::Image speaker (Layer layer, SpeakerState state) const; // 26 x 38
+    juce::Image speaker (SpeakerLayer layer, SpeakerState state) const; // 26 x 38, not lfe
     juce::Image mutedSpeaker() const; // 26 x 38, shared by every layer
     juce::Image woofer (SpeakerState state) const; // 37 x 40
     juce::Image ring() const;         // 351 x 61
@@ -39,11 +30,10 @@ public:
     // The desktop's icon for the standalone application: the maker's mark on the about card's red.
     static juce::Image applicationIcon (int size); // size x size
 
-    // The accent of the whole window: the look-and-feel's highlight.
-    static constexpr juce::uint32 accent = 0xff64c3d6;
-
 private:
     juce::Font font (float height) const;
+    juce::Image picture (juce::Image::PixelFormat format, int width, int height,
+                         const std::function<void (juce::Graphics&)>& draw) const;
     void drawHeader (juce::Graphics& g) const;
     void drawRoom (juce::Graphics& g) const;
     void drawFaderScale (juce::Graphics& g) const;
@@ -51,5 +41,6 @@ private:
     static void drawSpeakerShape (juce::Graphics& g, juce::Colour body, juce::Colour face, juce::Colour glow, float opacity);
 
     juce::Typeface::Ptr typeface;
+    float scale;
 };
 } // namespace orvalune

@@ -15,8 +15,8 @@
 namespace
 {
 using orvalune::ArtworkPainter;
-using Layer = ArtworkPainter::Layer;
-using State = ArtworkPainter::SpeakerState;
+using Layer = orvalune::SpeakerLayer;
+using State = orvalune::SpeakerState;
 
 struct Resource
 {
@@ -50,6 +50,7 @@ std::vector<Resource> drawAll (const ArtworkPainter& painter)
     };
 
     add ("background", painter.background(), true);
+    add ("room", painter.room(), true);
     add ("listener", painter.listener());
     add ("gear", painter.gear());
     add ("ring", painter.ring());

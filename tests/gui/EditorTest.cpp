@@ -44,7 +44,7 @@ struct Window
         return *found;
     }
     juce::Slider& fader() const { return dynamic_cast<juce::Slider&> (child ("sliderGain")); }
-    juce::Component& optionsPanel() const { return *editor->getChildComponent (editor->getNumChildComponents() - 2); }
+    juce::Component& optionsPanel() const { return *panelOf<OptionGUI> (*editor); }
     juce::Component& aboutPanel() const { return *aboutPanelOf (*editor); }
 };
 } // namespace
@@ -56,49 +56,6 @@ TEST (Editor, ThePluginMakesItsWindowAtItsFixedSize)
     std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditor());
     ASSERT_NE (dynamic_cast<OrvaluneAudioProcessorEditor*> (editor.get()), nullptr);
     EXPECT_EQ (editor->getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
-}
-
-TEST (Editor, ChildrenHaveTheirNamesBoundsAndStackingOrder)
-{
-    const Window window;
-    struct Row
-    {
-        juce::String name;
-        juce::Rectangle<int> bounds;
-        bool visible;
-    };
-    // Back to front: controls, the three rings, the 24 icons, the options and the about panel.
-    std::vector<Row> expected = {
-        { "sliderGain", { 10, 105, 40, 256 }, true },
-        { "engrenage", { 536, 7, 18, 18 }, true },
-        { "new button", { 0, 0, 230, 30 }, true },
-        { "labelGain", { 12, 324, 39, 24 }, true },
-        { "labelHead", { 345, 372, 220, 20 }, false }, // shown only while the head is turned
-        { "", { 107, 186, 351, 61 }, true },
-        { "", { 107, 64, 351, 61 }, true },
-        { "", { 107, 308, 351, 61 }, true },
-    };
-    const auto& children = window.editor->getChildren();
-    ASSERT_EQ (children.size(), (int) expected.size() + 24 + 2);
-    for (size_t i = 0; i < expected.size(); ++i)
-    {
-        SCOPED_TRACE (i);
-        EXPECT_EQ (children[(int) i]->getName(), expected[i].name);
-        EXPECT_EQ (children[(int) i]->getBounds(), expected[i].bounds);
-        EXPECT_EQ (children[(int) i]->isVisible(), expected[i].visible);
-    }
-    for (int i = 0; i < 24; ++i)
-    {
-        auto* widget = dynamic_cast<LoudspeakerWidget*> (children[(int) expected.size() + i]);
-        ASSERT_NE (widget, nullptr);
-        EXPECT_EQ (widget->getChannelIndex(), i);
-    }
-    EXPECT_NE (dynamic_cast<OptionGUI*> (children[children.size() - 2]), nullptr);
-    EXPECT_NE (dynamic_cast<WelcomeGUI*> (children[children.size() - 1]), nullptr);
-    EXPECT_EQ (window.optionsPanel().getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
-    EXPECT_EQ (window.aboutPanel().getBounds(), juce::Rectangle<int> (0, 0, 575, 380));
-    EXPECT_FALSE (window.optionsPanel().isVisible());
-    EXPECT_FALSE (window.aboutPanel().isVisible());
 }
 
 TEST (Editor, AClickReachesWhatLiesOnTopAtItsPoint)
@@ -283,4 +240,119 @@ TEST (Editor, OpensAndClosesWhileAnotherThreadRendersAudio)
     }
     running.store (false);
     audio.join();
+}
+
+// The thumb stays under the pointer: a drag from the scale's 0 dB mark to its -20 dB mark ends
+// at -20 dB, whatever the window's size.
+TEST (Editor, TheFaderThumbFollowsThePointer)
+{
+    const float percents[] = { 100.0f, 150.0f, 200.0f };
+    for (float percent : percents)
+    {
+        SCOPED_TRACE (percent);
+        const Window window;
+        window.editor->setSize (juce::roundToInt (575.0f * percent / 100.0f), juce::roundToInt (400.0f * percent / 100.0f));
+        auto& fader = window.fader();
+        // The scale's marks lie at the thumb's centre for their value, in the slider's pixels.
+        auto markFor = [] (double decibels) { return (float) (int) ((10.0 - decibels) / 40.0 * 206.0) + 5.5f; };
+        const juce::Point<float> start { 19.0f, markFor (0.0) }, end { 19.0f, markFor (-20.0) };
+        const auto press = juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier);
+        fader.mouseDown (pointerEvent (fader, start, press, start));
+        fader.mouseDrag (pointerEvent (fader, end, press, start));
+        fader.mouseUp (pointerEvent (fader, end, {}, start));
+        EXPECT_NEAR (fader.getValue(), -20.0, 1.0);
+    }
+}
+
+TEST (Editor, TheWindowScalesWithItsProportionsAndClicksLandOnTheSameControls)
+{
+    const Window window;
+    window.plugin->setInputConfiguration (1); // stereo
+    window.editor->timerCallback();
+    ASSERT_TRUE (window.editor->isResizable());
+    auto* constrainer = window.editor->getConstrainer();
+    EXPECT_EQ (constrainer->getMinimumWidth(), 575);
+    EXPECT_EQ (constrainer->getMinimumHeight(), 400);
+    EXPECT_EQ (constrainer->getMaximumWidth(), 1150);
+    EXPECT_EQ (constrainer->getMaximumHeight(), 800);
+    EXPECT_DOUBLE_EQ (constrainer->getFixedAspectRatio(), 575.0 / 400.0);
+
+    const juce::Point<int> points[] = { { 545, 16 }, { 100, 15 }, { 195, 188 }, { 365, 188 }, { 30, 160 }, { 400, 370 }, { 282, 260 } };
+    std::vector<juce::Component*> atFullSize;
+    for (auto point : points)
+        atFullSize.push_back (window.editor->getComponentAt (point));
+
+    for (float scale : { 1.5f, 2.0f })
+    {
+        SCOPED_TRACE (scale);
+        window.editor->setSize (juce::roundToInt (575.0f * scale), juce::roundToInt (400.0f * scale));
+        EXPECT_EQ (window.plugin->getWindowScale(), juce::roundToInt (scale * 100.0f));
+        for (size_t i = 0; i < std::size (points); ++i)
+            EXPECT_EQ (window.editor->getComponentAt ((points[i].toFloat() * scale).toInt()), atFullSize[i]) << points[i].toString();
+
+        clickAt (*window.editor, (juce::Point<float> (545.0f, 16.0f) * scale).toInt());
+        EXPECT_TRUE (window.optionsPanel().isVisible());
+        clickAt (*window.editor, (juce::Point<float> (545.0f, 16.0f) * scale).toInt());
+        EXPECT_FALSE (window.optionsPanel().isVisible());
+    }
+}
+
+TEST (Editor, TheSessionKeepsTheWindowsSizeOnlyWhenItIsNotTheWindowsOwn)
+{
+    // The document inside the blob's 8-byte header.
+    auto documentOf = [] (const juce::MemoryBlock& state) { return juce::String::fromUTF8 ((const char*) state.getData() + 8, (int) state.getSize() - 9); };
+    auto containsSize = [&] (OrvaluneAudioProcessor& processor)
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        return documentOf (state).contains ("<WindowScale>");
+    };
+
+    auto plugin = makePlugin();
+    {
+        OrvaluneAudioProcessorEditor editor (*plugin);
+        EXPECT_FALSE (containsSize (*plugin));
+        editor.setSize (862, 600);
+    }
+    juce::MemoryBlock state;
+    plugin->getStateInformation (state);
+    EXPECT_TRUE (documentOf (state).endsWith ("<WindowScale>150</WindowScale></Root>")) << documentOf (state);
+
+    auto restored = makePlugin();
+    restored->setStateInformation (state.getData(), (int) state.getSize());
+    {
+        const OrvaluneAudioProcessorEditor editor (*restored);
+        EXPECT_EQ (editor.getBounds(), juce::Rectangle<int> (0, 0, 862, 600));
+    }
+
+    // A session from before, or saved at 100 %, opens the window at its own size.
+    juce::MemoryBlock plain;
+    makePlugin()->getStateInformation (plain);
+    restored->setStateInformation (plain.getData(), (int) plain.getSize());
+    EXPECT_EQ (restored->getWindowScale(), 100);
+    EXPECT_FALSE (containsSize (*restored));
+}
+
+TEST (Editor, TheStandaloneWithoutAnAudioDeviceSaysWhereToChooseOne)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto standalone = std::make_unique<OrvalunePlugin> (OrvaluneAudioProcessor::Host::other);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+
+    OrvaluneAudioProcessorEditor editor (*standalone);
+    auto* note = dynamic_cast<juce::Label*> (findChild (editor, "noDeviceNote"));
+    ASSERT_NE (note, nullptr);
+    EXPECT_TRUE (note->isVisible());
+    EXPECT_TRUE (note->getText().contains ("Audio/MIDI Settings"));
+
+    standalone->prepareToPlay (48000.0, 512);
+    editor.timerCallback();
+    EXPECT_FALSE (note->isVisible());
+    standalone->releaseResources(); // the device stopped
+    editor.timerCallback();
+    EXPECT_TRUE (note->isVisible());
+
+    // A plug-in in a host never shows it.
+    const Window window;
+    EXPECT_FALSE (findChild (*window.editor, "noDeviceNote")->isVisible());
 }

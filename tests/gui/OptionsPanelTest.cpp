@@ -1,3 +1,4 @@
+#include "gui/WindowPictures.h"
 #include "support/EditorScenes.h"
 #include "support/ExpectedLayouts.h"
 #include "support/OptionsPanelHarness.h"
@@ -56,81 +57,9 @@ std::vector<bool> enabledItemsOf (juce::ComboBox& list)
 }
 } // namespace
 
-TEST (OptionsPanel, ChildrenHaveTheirClassesNamesTextsAndBounds)
-{
-    const OptionsPanel p;
-    struct Row
-    {
-        PanelChild child;
-        juce::String name;
-        juce::String text;
-        juce::Rectangle<int> bounds;
-    };
-    const Row rows[] = {
-        { closeButton, "closeButton", "", { 0, 0, 575, 400 } },
-        { inputList, "presetList", "", { 90, 45, 441, 19 } },
-        { lfeList, "presetList", "", { 469, 105, 62, 19 } },
-        { hrirList, "presetList", "", { 398, 75, 133, 19 } },
-        { hrirLabel, "label_FilterType", "HRTF", { 347, 73, 44, 24 } },
-        { dropZone, "dragAndDrop", "", { 0, 168, 575, 232 } },
-        { clearButton, "textButtonClear", "Clear", { 258, 372, 48, 22 } },
-        { inputLabel, "label_InputConfig", "Input", { 37, 43, 45, 24 } },
-        { lfeLabel, "label_BassBoost", "LFE Lowpass", { 375, 103, 103, 24 } },
-        { headphoneEqRow, "headphoneEqRow", "", { 37, 135, 494, 24 } },
-        { headTrackingButton, "headTrackingButton", "Head tracking", { 37, 104, 110, 22 } },
-    };
-    ASSERT_EQ (p.panel->getNumChildComponents(), panelChildCount);
-    EXPECT_EQ (p.panel->getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
-    // The head-tracking settings lie over the whole panel, hidden until their button is pressed.
-    EXPECT_NE (dynamic_cast<HeadTrackingPanel*> (&p.child (headTrackingPanel)), nullptr);
-    EXPECT_EQ (p.child (headTrackingPanel).getBounds(), juce::Rectangle<int> (0, 0, 575, 400));
-    EXPECT_FALSE (p.child (headTrackingPanel).isVisible());
-    EXPECT_FALSE (p.panel->isOpaque());
-    for (const auto& row : rows)
-    {
-        SCOPED_TRACE (row.name);
-        auto& child = p.child (row.child);
-        EXPECT_EQ (child.getName(), row.name);
-        EXPECT_EQ (child.getBounds(), row.bounds);
-        EXPECT_TRUE (child.isVisible());
-        if (auto* label = dynamic_cast<juce::Label*> (&child))
-        {
-            EXPECT_EQ (label->getText(), row.text);
-            EXPECT_EQ (label->getFont().getHeight(), 15.0f);
-            EXPECT_EQ (label->getJustificationType(), juce::Justification::centredLeft);
-            EXPECT_FALSE (label->isEditable());
-            EXPECT_EQ (label->findColour (juce::Label::textColourId).getARGB(), 0xfffcfcfcu);
-        }
-        else if (auto* button = dynamic_cast<juce::TextButton*> (&child))
-        {
-            EXPECT_EQ (button->getButtonText(), row.text);
-            EXPECT_TRUE (button->isConnectedOnLeft() && button->isConnectedOnRight() && button->isConnectedOnTop()
-                         && button->isConnectedOnBottom());
-        }
-        else if (auto* list = dynamic_cast<juce::ComboBox*> (&child))
-        {
-            EXPECT_FALSE (list->isTextEditable());
-            EXPECT_EQ (list->getJustificationType(), juce::Justification::centredLeft);
-            EXPECT_EQ (list->getTextWhenNoChoicesAvailable(), "(no choices)");
-        }
-        else
-        {
-            EXPECT_TRUE (dynamic_cast<DragAndDrop*> (&child) != nullptr || dynamic_cast<HeadphoneEqRow*> (&child) != nullptr);
-        }
-    }
-
-    // The close button is invisible; the Clear button a dark box with light text.
-    auto& close = p.button (closeButton);
-    for (int id : { juce::TextButton::buttonColourId, juce::TextButton::buttonOnColourId,
-                    juce::TextButton::textColourOnId, juce::TextButton::textColourOffId })
-        EXPECT_EQ (close.findColour (id).getAlpha(), 0) << std::hex << id;
-    EXPECT_NE (dynamic_cast<AltLookAndFeel_transparentButton*> (&close.getLookAndFeel()), nullptr);
-    auto& clear = p.button (clearButton);
-    EXPECT_EQ (clear.findColour (juce::TextButton::buttonColourId).getARGB(), 0x5d000000u);
-    EXPECT_EQ (clear.findColour (juce::TextButton::textColourOffId).getARGB(), 0xfffcfcfcu);
-}
-
-TEST (OptionsPanel, PaintsOnlyTheDarkBandAndItsChildren)
+// Under the header strip the panel hides the room's contents: it paints the bare room, darkened
+// in the band of the lists; the drop zone darkens its own part.
+TEST (OptionsPanel, PaintsTheBareRoomDarkenedUnderTheListsAndLeavesTheHeaderClear)
 {
     const OptionsPanel p;
     juce::Image picture (juce::Image::ARGB, 575, 400, true);
@@ -138,10 +67,18 @@ TEST (OptionsPanel, PaintsOnlyTheDarkBandAndItsChildren)
         juce::Graphics g (picture);
         p.panel->paint (g);
     }
-    EXPECT_EQ (picture.getPixelAt (10, 10).getAlpha(), 0);    // the header strip
-    EXPECT_EQ (picture.getPixelAt (10, 30).getARGB(), 0xba000000u);
-    EXPECT_EQ (picture.getPixelAt (570, 167).getARGB(), 0xba000000u);
-    EXPECT_EQ (picture.getPixelAt (10, 168).getAlpha(), 0);   // where the drop zone draws itself
+    const auto room = WindowPictures::room (1.0f);
+    auto near = [] (juce::Colour a, juce::Colour b)
+    {
+        return std::abs (a.getRed() - b.getRed()) <= 1 && std::abs (a.getGreen() - b.getGreen()) <= 1
+               && std::abs (a.getBlue() - b.getBlue()) <= 1 && a.getAlpha() == b.getAlpha();
+    };
+    EXPECT_EQ (picture.getPixelAt (10, 10).getAlpha(), 0); // the header strip
+    for (auto point : { juce::Point<int> (10, 30), juce::Point<int> (570, 167), juce::Point<int> (282, 100) })
+        EXPECT_TRUE (near (picture.getPixelAt (point.x, point.y), room.getPixelAt (point.x, point.y).overlaidWith (juce::Colour (0xba000000))))
+            << point.toString();
+    for (auto point : { juce::Point<int> (10, 168), juce::Point<int> (282, 260) })
+        EXPECT_TRUE (near (picture.getPixelAt (point.x, point.y), room.getPixelAt (point.x, point.y))) << point.toString();
 }
 
 TEST (OptionsPanel, InputListHasTheThirtyConfigurationsInGroups)

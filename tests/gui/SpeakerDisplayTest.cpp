@@ -28,9 +28,9 @@ struct Display
         editor->timerCallback();
     }
 
-    std::vector<int> states (int count) const
+    std::vector<orvalune::SpeakerState> states (int count) const
     {
-        std::vector<int> result;
+        std::vector<orvalune::SpeakerState> result;
         for (int channel = 0; channel < count; ++channel)
             result.push_back (icon (channel).getSpeakerState());
         return result;
@@ -52,7 +52,7 @@ struct Display
 
 constexpr int mono = 0, stereo = 1, surround51 = 4, surround71 = 8, surround80 = 12, height512 = 17,
               height516 = 23, twentyTwo = 27;
-constexpr int muted = LoudspeakerWidget::muted, idle = LoudspeakerWidget::idle, active = LoudspeakerWidget::active;
+constexpr auto muted = orvalune::SpeakerState::muted, idle = orvalune::SpeakerState::idle, active = orvalune::SpeakerState::active;
 } // namespace
 
 TEST (SpeakerDisplay, IconsSitOnTheirLayersAtTheirAzimuth)
@@ -104,13 +104,13 @@ TEST (SpeakerDisplay, IconsLightWithSignalAndGoIdleAfterTheHoldOrWhenBypassed)
     display.show (surround51);
     playBlock (*display.plugin, { 0, 2 });
     display.editor->timerCallback();
-    EXPECT_EQ (display.states (6), (std::vector<int> { active, idle, active, idle, idle, idle }));
+    EXPECT_EQ (display.states (6), (std::vector<orvalune::SpeakerState> { active, idle, active, idle, idle, idle }));
 
     // The processor holds activity for 10240 samples: 20 blocks of 512.
     for (int block = 0; block < 20; ++block)
         playBlock (*display.plugin, {});
     display.editor->timerCallback();
-    EXPECT_EQ (display.states (6), std::vector<int> (6, idle));
+    EXPECT_EQ (display.states (6), std::vector<orvalune::SpeakerState> (6, idle));
 
     playBlock (*display.plugin, { 1 });
     display.editor->timerCallback();
@@ -136,11 +136,11 @@ TEST (SpeakerDisplay, ASoloMutesTheOtherIcons)
     display.plugin->setChannelSolo (2, true, true);
     playBlock (*display.plugin, { 0, 2 });
     display.editor->timerCallback();
-    EXPECT_EQ (display.states (6), (std::vector<int> { muted, muted, active, muted, muted, muted }));
+    EXPECT_EQ (display.states (6), (std::vector<orvalune::SpeakerState> { muted, muted, active, muted, muted, muted }));
 
     display.plugin->setChannelSolo (4, true, false);
     display.editor->timerCallback();
-    EXPECT_EQ (display.states (6), (std::vector<int> { muted, muted, active, muted, idle, muted }));
+    EXPECT_EQ (display.states (6), (std::vector<orvalune::SpeakerState> { muted, muted, active, muted, idle, muted }));
 }
 
 TEST (SpeakerDisplay, ClicksAndShiftClicksBuildAndEndTheSolo)
@@ -214,4 +214,28 @@ TEST (SpeakerDisplay, IconsTurnAgainstTheHeadAndShowItsOrientation)
     EXPECT_EQ (display.icon (0).getBounds(), (juce::Rectangle<int> { 187, 176, 17, 26 }));
     EXPECT_EQ (display.icon (1).getBounds(), (juce::Rectangle<int> { 361, 176, 17, 26 }));
     EXPECT_FALSE (readout->isVisible());
+}
+
+TEST (SpeakerDisplay, HoveringAnIconNamesItsChannel)
+{
+    struct Row
+    {
+        int layout, channel;
+        const char* name;
+    };
+    const Row rows[] = {
+        { surround71, 5, "6 \xc2\xb7 Rs \xc2\xb7 135\xc2\xb0" },
+        { surround71, 0, "1 \xc2\xb7 L \xc2\xb7 -30\xc2\xb0" },
+        { surround51, 3, "4 \xc2\xb7 Lfe" },
+        { height512, 6, "7 \xc2\xb7 Tl \xc2\xb7 -30\xc2\xb0, up 45\xc2\xb0" },
+        { twentyTwo, 21, "22 \xc2\xb7 Bc \xc2\xb7 0\xc2\xb0, down 25\xc2\xb0" },
+        { stereo, 1, "2 \xc2\xb7 30\xc2\xb0" }, // named by its format alone
+    };
+    const Display display;
+    for (const auto& row : rows)
+    {
+        SCOPED_TRACE (row.name);
+        display.show (row.layout);
+        EXPECT_EQ (display.icon (row.channel).getTooltip(), juce::String (juce::CharPointer_UTF8 (row.name)));
+    }
 }

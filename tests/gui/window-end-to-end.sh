@@ -34,7 +34,7 @@ wait_for() {
 # The server takes the first display free of both lock file and socket and writes its number once
 # it accepts connections: a number picked here from the lock files could be taken by a server
 # that another test starts at the same moment.
-Xvfb -displayfd 3 -screen 0 1024x768x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
 xvfb=$!
 display_written() {
     kill -0 "$xvfb" 2>/dev/null || fail "the X server stopped: $(cat "$work/xvfb.log")"
@@ -181,4 +181,91 @@ grep -q "<lfeFilterType>1</lfeFilterType>" <<<"$state" || fail "the LFE low-pass
 start_app
 click 545 16 # the gear
 wait_for "the second start does not show the saved choices" matches band "$work/band-chosen.png" 20
+
+# The window can be resized, so its frame may be wider than one pixel: its border on each side
+# and its title bar, measured at 100 %.
+eval "$(xdotool getwindowgeometry --shell "$window")"
+border=$(((WIDTH - 575) / 2))
+frame_height=$((HEIGHT - 400))
+left=$((X + border))
+top=$((Y + HEIGHT - border - 400))
+click 200 120 # hides the options panel
+wait_for "a click on the options panel did not hide it after the restart" differs_from band "$work/band-chosen.png" 100
+wait_for "the room did not settle after the restart" screen_still
+
+# The fader follows the hand: a drag from the scale's 0 dB mark to its -20 dB mark sets -20 dB.
+# The thumb runs down x 29 of the editor; the marks lie at y 161 (0 dB) and y 264 (-20 dB).
+xdotool mousemove "$((left + 29))" "$((top + 161))" mousedown 1
+for y in $(seq 166 6 262) 264; do xdotool mousemove "$((left + 29))" "$((top + y))"; done
+xdotool mouseup 1
+wait_for "the room did not settle after the fader drag" screen_still
+
+# The window grows with its proportions kept, and every click still lands on its control. Sizes
+# are asked of the window manager; the editor takes them.
+scale_percent=100
+at() { echo $(($1 * scale_percent / 100)); }
+click_scaled() { click "$(at "$1")" "$(at "$2")"; }
+brightness_scaled() { brightness "$(at "$1")" "$(at "$2")"; }
+scaled_room_dimmer_than() { [ "$(brightness_scaled 440 250)" -lt "$1" ]; }
+scaled_room_as_bright_as() { [ "$(brightness_scaled 440 250)" -eq "$1" ]; }
+scaled_about_card_shown() { local r g b; read -r r g b <<<"$(pixel "$(at 200)" "$(at 200)")"; [ "$r" -gt $((g + 60)) ]; }
+editor_shot() { crop "$(at 575)" "$(at 400)" 0 0 "$1"; }
+edges() { convert "$1" -colorspace gray -edge 1 -format "%[fx:mean*1000]" info:; }
+window_wider_than() {
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    [ "$WIDTH" -gt "$1" ]
+}
+resize_to() { # percent
+    local before="$WIDTH"
+    xdotool windowmove "$window" 0 0 # the whole window stays on the screen
+    xdotool windowsize "$window" "$((575 * $1 / 100 + 2 * border))" "$((400 * $1 / 100 + frame_height))"
+    wait_for "the window did not grow to $1 %" window_wider_than "$before"
+    wait_for "the window did not settle at $1 %" screen_still
+    eval "$(xdotool getwindowgeometry --shell "$window")"
+    scale_percent=$(((WIDTH - 2 * border) * 100 / 575))
+    left=$((X + border))
+    top=$((Y + HEIGHT - border - (WIDTH - 2 * border) * 400 / 575))
+}
+
+editor_shot "$work/editor-100.png"
+for percent in 150 200; do
+    resize_to "$percent"
+    [ "$scale_percent" -ge $((percent - 2)) ] && [ "$scale_percent" -le $((percent + 2)) ] \
+        || fail "the window did not take $percent % (it is at $scale_percent %)"
+    before="$(brightness_scaled 440 250)"
+    click_scaled 545 16 # the gear
+    wait_for "at $percent % the gear did not show the options panel" scaled_room_dimmer_than "$before"
+    click_scaled 200 120
+    wait_for "at $percent % a click on the options panel did not hide it" scaled_room_as_bright_as "$before"
+    click_scaled 100 15 # the header logo
+    wait_for "at $percent % the logo did not show the about card" scaled_about_card_shown
+    click_scaled 5 5
+    wait_for "at $percent % a click beside the card did not hide it" scaled_room_as_bright_as "$before"
+done
+# At 200 % the pictures are drawn for it: sharper edges than the 100 % window enlarged.
+wait_for "the window did not settle at 200 %" screen_still
+editor_shot "$work/editor-200.png"
+convert "$work/editor-100.png" -resize 200% "$work/enlarged-100.png"
+sharp="$(edges "$work/editor-200.png")"
+enlarged="$(edges "$work/enlarged-100.png")"
+python3 -c "import sys; sys.exit(0 if $sharp > 1.3 * $enlarged else 1)" \
+    || fail "the window at 200 % looks enlarged (edges $sharp against $enlarged)"
+
+# The Standalone keeps the fader's -20 dB and the window's size.
+xdotool mousemove "$((X + WIDTH - 18))" "$((Y + 14))" click 1
+wait_for "the close button did not close the Standalone at 200 %" app_stopped
+app_pid=""
+state="$(python3 - "$work/.config/Orvalune.settings" <<'PYTHON'
+import re, sys
+value = re.search(r'name="filterState" val="([^"]*)"', open(sys.argv[1]).read()).group(1)
+size, encoded = value.split(".", 1)
+alphabet = ".ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+"
+bits = sum(alphabet.index(c) << (6 * i) for i, c in enumerate(encoded))
+print(bits.to_bytes((6 * len(encoded) + 7) // 8, "little")[:int(size)].decode("utf-8", "replace").replace("\0", ""))
+PYTHON
+)"
+gain="$(sed -E 's/.*<Gain>([^<]*)<.*/\1/' <<<"$state")"
+python3 -c "import sys; sys.exit(0 if abs($gain * 100 - 90 + 20) <= 1 else 1)" \
+    || fail "a drag from the 0 dB mark to the -20 dB mark set $gain, not -20 dB"
+grep -q "<WindowScale>200</WindowScale>" <<<"$state" || fail "the window's size was not saved: $state"
 echo "window end-to-end: passed"

@@ -161,9 +161,11 @@ TEST (Vst3Host, TheBundleDescribesThePluginToHosts)
     EXPECT_TRUE (plugin->acceptsMidi());
     EXPECT_FALSE (plugin->producesMidi());
     EXPECT_TRUE (plugin->hasEditor());
-    // Before any negotiation the plug-in offers its widest configuration.
+    // Before any negotiation: the widest input and the two ears, so that a host which takes the
+    // starting buses makes a stereo track and not a 24-channel one.
     EXPECT_EQ (plugin->getTotalNumInputChannels(), 24);
-    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 24);
+    EXPECT_EQ (plugin->getTotalNumOutputChannels(), 2);
+    EXPECT_EQ (plugin->getChannelLayoutOfBus (false, 0), juce::AudioChannelSet::stereo());
 
     plugin->prepareToPlay (48000.0, 512);
     EXPECT_EQ (plugin->getLatencySamples(), 512);
@@ -347,10 +349,23 @@ TEST_P (Vst3Render, ImpulsesRenderAsTheProcessorDoes)
 }
 
 INSTANTIATE_TEST_SUITE_P (Layouts, Vst3Render,
-                          ::testing::Values (Vst3RenderCase { "MonoToStereo", 1, 2, 512, 0.9f },
+                          // Every configuration a host can instantiate but those of eight channels: a
+                          // VST3 host's eight are 7.1, whose channels reach the speakers by their type
+                          // and so not in the order of the processor used directly.
+                          ::testing::Values (Vst3RenderCase { "StereoToStereo", 2, 2, 512, 0.9f },
+                                             Vst3RenderCase { "MonoToStereo", 1, 2, 512, 0.9f },
+                                             Vst3RenderCase { "FourToTwo", 4, 2, 256, 0.9f },
+                                             Vst3RenderCase { "FourToFour", 4, 4, 512, 0.9f },
                                              Vst3RenderCase { "SixToTwo", 6, 2, 512, 0.5f },
                                              Vst3RenderCase { "SixToSix", 6, 6, 300, 0.9f },
-                                             Vst3RenderCase { "TwentyFourToTwo", 24, 2, 1024, 0.9f }),
+                                             Vst3RenderCase { "TenToTwo", 10, 2, 512, 0.9f },
+                                             Vst3RenderCase { "TenToTen", 10, 10, 512, 0.9f },
+                                             Vst3RenderCase { "TwelveToTwo", 12, 2, 512, 0.9f },
+                                             Vst3RenderCase { "TwelveToTwelve", 12, 12, 512, 0.9f },
+                                             Vst3RenderCase { "FourteenToTwo", 14, 2, 512, 0.9f },
+                                             Vst3RenderCase { "FourteenToFourteen", 14, 14, 512, 0.9f },
+                                             Vst3RenderCase { "TwentyFourToTwo", 24, 2, 1024, 0.9f },
+                                             Vst3RenderCase { "TwentyFourToTwentyFour", 24, 24, 512, 0.9f }),
                           [] (const auto& info) { return std::string (info.param.name); });
 
 class Vst3Bypass : public Vst3Comparison

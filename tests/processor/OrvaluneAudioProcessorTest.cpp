@@ -44,7 +44,7 @@ TEST (ProcessorIdentity, AcceptsExactlyTheSixteenChannelConfigurations)
         }
     EXPECT_EQ (processor.getLatencySamples(), 512);
     EXPECT_EQ (processor.getTotalNumInputChannels(), 24);
-    EXPECT_EQ (processor.getTotalNumOutputChannels(), 24);
+    EXPECT_EQ (processor.getTotalNumOutputChannels(), 2);
 }
 
 struct HostChoice
