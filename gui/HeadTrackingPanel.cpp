@@ -1,5 +1,9 @@
 #include "gui/HeadTrackingPanel.h"
 
+#include "gui/Palette.h"
+#include "gui/WindowGeometry.h"
+#include "gui/WindowPictures.h"
+
 using orvalune::HeadTracker;
 using orvalune::HeadTrackingSettings;
 using Status = orvalune::OscHeadTrackingReceiver::Status;
@@ -109,8 +113,11 @@ HeadTrackingPanel::~HeadTrackingPanel() = default;
 
 void HeadTrackingPanel::paint (juce::Graphics& g)
 {
-    g.setColour (juce::Colour (0xe0000000));
-    g.fillRect (0, 30, 575, 250);
+    // Over the options panel, whose lists and drop zone must not show through its texts.
+    const auto area = getLocalBounds().withTrimmedTop (orvalune::geometry::headerHeight);
+    WindowPictures::paintRoom (g, area);
+    g.setColour (juce::Colour (orvalune::palette::optionsBand));
+    g.fillRect (area);
 }
 
 void HeadTrackingPanel::resized()

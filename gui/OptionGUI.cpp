@@ -156,12 +156,7 @@ OptionGUI::~OptionGUI()
 // the bare room, so that neither the listener nor a speaker crosses their texts.
 void OptionGUI::paint (juce::Graphics& g)
 {
-    const auto room = WindowPictures::room (WindowPictures::scaleOf (g));
-    const auto area = getLocalBounds().withTrimmedTop (geometry::headerHeight);
-    const float pixels = (float) room.getWidth() / (float) geometry::windowWidth;
-    g.drawImage (room, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::roundToInt ((float) area.getX() * pixels),
-                 juce::roundToInt ((float) area.getY() * pixels), juce::roundToInt ((float) area.getWidth() * pixels),
-                 juce::roundToInt ((float) area.getHeight() * pixels));
+    WindowPictures::paintRoom (g, getLocalBounds().withTrimmedTop (geometry::headerHeight));
     g.setColour (juce::Colour (palette::optionsBand));
     g.fillRect (geometry::optionsBand);
 }

@@ -1,6 +1,7 @@
 #include "gui/WindowPictures.h"
 
 #include "ArtworkData.h"
+#include "gui/WindowGeometry.h"
 #include "gui/artwork/ArtworkPainter.h"
 
 #include <functional>
@@ -97,6 +98,15 @@ juce::Image WindowPictures::background (float scale)
 juce::Image WindowPictures::room (float scale)
 {
     return picture (artwork::room, scale, [] (const ArtworkPainter& p) { return p.room(); });
+}
+
+void WindowPictures::paintRoom (juce::Graphics& g, juce::Rectangle<int> area)
+{
+    const auto picture = room (scaleOf (g));
+    const float pixels = (float) picture.getWidth() / (float) orvalune::geometry::windowWidth;
+    g.drawImage (picture, area.getX(), area.getY(), area.getWidth(), area.getHeight(), juce::roundToInt ((float) area.getX() * pixels),
+                 juce::roundToInt ((float) area.getY() * pixels), juce::roundToInt ((float) area.getWidth() * pixels),
+                 juce::roundToInt ((float) area.getHeight() * pixels));
 }
 
 juce::Image WindowPictures::listener (float scale)

@@ -18,6 +18,9 @@ public:
     static juce::Image background (float scale);
     // The background's room alone, without header and fader.
     static juce::Image room (float scale);
+    // Paints the part of the bare room that lies under `area` (window coordinates), so that a
+    // panel can stand over the room without the speakers or the listener showing through.
+    static void paintRoom (juce::Graphics& g, juce::Rectangle<int> area);
     static juce::Image listener (float scale);
     static juce::Image gear (float scale);
     static juce::Image ring (float scale);

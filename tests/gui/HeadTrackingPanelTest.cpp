@@ -1,3 +1,4 @@
+#include "gui/WindowPictures.h"
 #include "support/EditorScenes.h"
 
 #include <gtest/gtest.h>
@@ -66,4 +67,35 @@ TEST (HeadTrackingPanel, SwitchesSetTheTrackingAndAPortInUseIsNamed)
     EXPECT_TRUE (plugin->getHeadTracking().getTracker().getHeard().isStraightAhead());
     EXPECT_EQ (plugin->getHeadTracking().getSettings().reference.yaw, 20.0f);
     plugin->getHeadTracking().setOsc (false, port, true);
+}
+
+// The panel stands over the options panel: below the header it is the bare room under the dark
+// band everywhere, so none of the options' lists or the drop zone shows through its texts.
+TEST (HeadTrackingPanel, HidesTheOptionsPanelBelowTheHeader)
+{
+    auto plugin = makePlugin();
+    OrvaluneAudioProcessorEditor editor (*plugin);
+    auto* options = panelOf<OptionGUI> (editor);
+    ASSERT_NE (options, nullptr);
+    auto* panel = headTrackingPanelOf (*options);
+    ASSERT_NE (panel, nullptr);
+
+    juce::Image picture (juce::Image::ARGB, 575, 400, true);
+    {
+        juce::Graphics g (picture);
+        panel->paint (g);
+    }
+    const auto room = WindowPictures::room (1.0f);
+    EXPECT_EQ (picture.getPixelAt (10, 10).getAlpha(), 0); // the header strip stays clear
+    // Where the HRTF list, the LFE list, the drop zone's title and its Clear button lie.
+    for (auto point : { juce::Point<int> (450, 85), juce::Point<int> (500, 115), juce::Point<int> (282, 280), juce::Point<int> (282, 383) })
+    {
+        const auto expected = room.getPixelAt (point.x, point.y).overlaidWith (juce::Colour (0xba000000));
+        const auto actual = picture.getPixelAt (point.x, point.y);
+        EXPECT_LE (std::abs (actual.getRed() - expected.getRed()) + std::abs (actual.getGreen() - expected.getGreen())
+                       + std::abs (actual.getBlue() - expected.getBlue()),
+                   3)
+            << point.toString();
+        EXPECT_EQ (actual.getAlpha(), 255) << point.toString();
+    }
 }
