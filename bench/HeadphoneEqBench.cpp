@@ -7,7 +7,6 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 
 #include <cmath>
-#include <random>
 
 namespace
 {
@@ -64,12 +63,8 @@ void processBlockWithHeadphoneEq (benchmark::State& state)
         file.deleteFile();
     }
 
-    juce::AudioBuffer<float> source (channels, blockSize), block (channels, blockSize);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            source.setSample (c, i, uniform (random));
+    const auto source = noiseBlock (channels, blockSize);
+    juce::AudioBuffer<float> block (channels, blockSize);
 
     juce::MidiBuffer midi;
     for (auto _ : state)

@@ -4,7 +4,6 @@
 
 #include <benchmark/benchmark.h>
 
-#include <random>
 
 namespace
 {
@@ -19,12 +18,8 @@ void processBlockForLayout (benchmark::State& state)
     prepareAsHost (processor, channels, sampleRate, blockSize);
     processor.setInputConfiguration (configuration);
 
-    juce::AudioBuffer<float> source (channels, blockSize), block (channels, blockSize);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            source.setSample (c, i, uniform (random));
+    const auto source = noiseBlock (channels, blockSize);
+    juce::AudioBuffer<float> block (channels, blockSize);
 
     juce::MidiBuffer midi;
     for (auto _ : state)
@@ -54,12 +49,8 @@ void processBlockWhileTheHeadTurns (benchmark::State& state)
     if (head == 2)
         tracker.setAngle (orvalune::HeadTracker::Axis::yaw, 7.0f);
 
-    juce::AudioBuffer<float> source (channels, blockSize), block (channels, blockSize);
-    std::mt19937 random (1);
-    std::uniform_real_distribution<float> uniform (-0.5f, 0.5f);
-    for (int c = 0; c < channels; ++c)
-        for (int i = 0; i < blockSize; ++i)
-            source.setSample (c, i, uniform (random));
+    const auto source = noiseBlock (channels, blockSize);
+    juce::AudioBuffer<float> block (channels, blockSize);
 
     juce::MidiBuffer midi;
     float yaw = 0.0f;
