@@ -121,6 +121,10 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
         addStepToRing (0.0f, fadeSlope);
     }
 
+    // The stretch at writePosition now holds everything it will: it goes to the correction
+    // whole, before any of it is read.
+    headphoneEq.processStep (ring[ear::left].data() + writePosition, ring[ear::right].data() + writePosition);
+
     writePosition += partition::length;
     if (writePosition == ringLength)
         writePosition = 0;

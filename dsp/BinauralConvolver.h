@@ -2,6 +2,7 @@
 
 #include "dsp/Fft.h"
 #include "dsp/FilterSetExchange.h"
+#include "dsp/HeadphoneEqStage.h"
 #include "dsp/Partitioning.h"
 #include "grid/VirtualSpeakerGrid.h"
 
@@ -20,6 +21,10 @@ namespace orvalune
 // Filters arrive through the engine's FilterSetExchange, which other threads publish complete
 // sets to (see FilterBankUpdater); the engine takes a published set over at its next
 // partition step with a one-step linear cross-fade from the old filters to the new.
+//
+// The headphone correction runs inside the engine, on the partition::length samples of both
+// ears that each step completes: they are final a whole step before the first of them is read,
+// so a correction applied there sees its whole block at once and adds no delay.
 class BinauralConvolver
 {
 public:
@@ -46,6 +51,7 @@ public:
 
     //==== any thread ====
     FilterSetExchange& getFilterSets() noexcept { return filterSets; }
+    HeadphoneEqStage& getHeadphoneEq() noexcept { return headphoneEq; }
 
 private:
     friend struct BinauralConvolverTestAccess;
@@ -80,5 +86,6 @@ private:
     int numActiveDirections = 0;
 
     FilterSetExchange filterSets;
+    HeadphoneEqStage headphoneEq;
 };
 } // namespace orvalune

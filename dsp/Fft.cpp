@@ -5,6 +5,8 @@
  #include "dsp/FftwRealFft.h"
 #endif
 
+#include <algorithm>
+
 namespace orvalune
 {
 namespace
@@ -50,8 +52,8 @@ void combine (int size, const float* __restrict aRe, const float* __restrict aIm
 
 Fft::Fft (int transformSize)
     : size (transformSize),
-      pairRe ((size_t) transformSize),
-      pairIm ((size_t) transformSize)
+      pairInput (2 * (size_t) transformSize),
+      pairOutput (2 * (size_t) transformSize)
 {
 }
 
@@ -75,15 +77,23 @@ std::unique_ptr<Fft> Fft::create (int size, Library library)
     return std::make_unique<KissRealFft> (size);
 }
 
-void Fft::forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept
+void Fft::forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB, int numSamples) noexcept
 {
-    transformComplex (Direction::forward, a, b, pairRe.data(), pairIm.data());
-    separate (size, pairRe.data(), pairIm.data(), spectrumA.re, spectrumA.im, spectrumB.re, spectrumB.im);
+    float* const re = pairInput.data();
+    float* const im = re + size;
+    std::copy (a, a + numSamples, re);
+    std::fill (re + numSamples, im, 0.0f);
+    std::copy (b, b + numSamples, im);
+    std::fill (im + numSamples, im + size, 0.0f);
+    transformComplex (Direction::forward);
+    separate (size, pairOutput.data(), pairOutput.data() + size, spectrumA.re, spectrumA.im, spectrumB.re, spectrumB.im);
 }
 
 void Fft::inversePair (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept
 {
-    combine (size, a.re, a.im, b.re, b.im, pairRe.data(), pairIm.data());
-    transformComplex (Direction::inverse, pairRe.data(), pairIm.data(), signalA, signalB);
+    combine (size, a.re, a.im, b.re, b.im, pairInput.data(), pairInput.data() + size);
+    transformComplex (Direction::inverse);
+    std::copy (pairOutput.begin(), pairOutput.begin() + size, signalA);
+    std::copy (pairOutput.begin() + size, pairOutput.end(), signalB);
 }
 } // namespace orvalune

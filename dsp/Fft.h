@@ -49,7 +49,12 @@ public:
     // Two transforms done as one complex transform: the pair goes in as the real and the
     // imaginary part, and the conjugate symmetry of real spectra separates the result. Both
     // libraries do a complex transform of the engine's size for less than two real ones.
-    void forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept;
+    // a and b hold numSamples samples each (at most size); the rest of each signal is zero.
+    void forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB, int numSamples) noexcept;
+    void forwardPair (const float* a, const float* b, SplitSpectrum spectrumA, SplitSpectrum spectrumB) noexcept
+    {
+        forwardPair (a, b, spectrumA, spectrumB, size);
+    }
     void inversePair (SplitSpectrum a, SplitSpectrum b, float* signalA, float* signalB) noexcept;
 
 protected:
@@ -61,12 +66,16 @@ protected:
         inverse
     };
 
-    // The unnormalised complex transform of re + i im (size values each) into outRe + i outIm.
-    virtual void transformComplex (Direction direction, const float* re, const float* im, float* outRe, float* outIm) noexcept = 0;
+    // The pair transforms' complex signals, split: size real parts, then size imaginary parts.
+    float* complexInput() noexcept { return pairInput.data(); }
+    float* complexOutput() noexcept { return pairOutput.data(); }
+
+    // The unnormalised complex transform of complexInput() into complexOutput().
+    virtual void transformComplex (Direction direction) noexcept = 0;
 
 private:
     const int size;
-    std::vector<float> pairRe; // the full spectrum of a pair, size values each
-    std::vector<float> pairIm;
+    std::vector<float> pairInput;  // 2 x size
+    std::vector<float> pairOutput; // 2 x size
 };
 } // namespace orvalune

@@ -25,13 +25,20 @@ FftwRealFft::FftwRealFft (int transformSize)
     const std::lock_guard<std::mutex> lock (plannerMutex());
     samples = fftwf_alloc_real ((size_t) transformSize);
     bins = fftwf_alloc_complex ((size_t) getNumBins());
-    packed = fftwf_alloc_complex ((size_t) transformSize);
-    transformed = fftwf_alloc_complex ((size_t) transformSize);
     forwardPlan = fftwf_plan_dft_r2c_1d (transformSize, samples, bins, FFTW_ESTIMATE);
     // A complex-to-real transform may overwrite its input; here that is the scratch bins.
     inversePlan = fftwf_plan_dft_c2r_1d (transformSize, bins, samples, FFTW_ESTIMATE);
-    complexForwardPlan = fftwf_plan_dft_1d (transformSize, packed, transformed, FFTW_FORWARD, FFTW_ESTIMATE);
-    complexInversePlan = fftwf_plan_dft_1d (transformSize, packed, transformed, FFTW_BACKWARD, FFTW_ESTIMATE);
+
+    // The complex transforms work on the split arrays where they are, with no copy into the
+    // library's interleaved layout and back. The split interface has no sign: the inverse is the
+    // forward transform with real and imaginary parts swapped on both sides. Estimated plans
+    // leave the arrays untouched; arrays off the library's alignment take unaligned plans.
+    float* const re = complexInput();
+    float* const outRe = complexOutput();
+    const unsigned flags = FFTW_ESTIMATE | (alignedForPlan (re) && alignedForPlan (outRe) ? 0u : FFTW_UNALIGNED);
+    const fftwf_iodim dimension { transformSize, 1, 1 };
+    complexForwardPlan = fftwf_plan_guru_split_dft (1, &dimension, 0, nullptr, re, re + transformSize, outRe, outRe + transformSize, flags);
+    complexInversePlan = fftwf_plan_guru_split_dft (1, &dimension, 0, nullptr, re + transformSize, re, outRe + transformSize, outRe, flags);
 }
 
 FftwRealFft::~FftwRealFft()
@@ -43,8 +50,6 @@ FftwRealFft::~FftwRealFft()
     fftwf_destroy_plan (complexInversePlan);
     fftwf_free (samples);
     fftwf_free (bins);
-    fftwf_free (packed);
-    fftwf_free (transformed);
 }
 
 void FftwRealFft::forward (const float* signal, SplitSpectrum spectrum) noexcept
@@ -94,24 +99,8 @@ void FftwRealFft::inverse (SplitSpectrum spectrum, float* signal) noexcept
     std::copy (samples, samples + getSize(), signal);
 }
 
-void FftwRealFft::transformComplex (Direction direction, const float* __restrict re, const float* __restrict im,
-                                    float* __restrict outRe, float* __restrict outIm) noexcept
+void FftwRealFft::transformComplex (Direction direction) noexcept
 {
-    const int length = getSize();
-    float* const __restrict z = packed[0];
-    for (int n = 0; n < length; ++n)
-    {
-        z[2 * n] = re[n];
-        z[2 * n + 1] = im[n];
-    }
-
     fftwf_execute (direction == Direction::forward ? complexForwardPlan : complexInversePlan);
-
-    const float* const __restrict t = transformed[0];
-    for (int n = 0; n < length; ++n)
-    {
-        outRe[n] = t[2 * n];
-        outIm[n] = t[2 * n + 1];
-    }
 }
 } // namespace orvalune

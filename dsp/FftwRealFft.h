@@ -13,8 +13,8 @@ namespace orvalune
 //
 // The real plans are made on aligned buffers of this object and executed on the caller's
 // arrays through FFTW's new-array functions, which need the same alignment: a signal that
-// lacks it goes through an aligned scratch buffer instead. Complex transforms run on buffers
-// of their own, since the caller's split arrays have to be interleaved anyway.
+// lacks it goes through an aligned scratch buffer instead. The complex transforms of pairs are
+// planned on the split arrays of the pair buffers themselves, so nothing is interleaved.
 class FftwRealFft : public Fft
 {
 public:
@@ -25,13 +25,11 @@ public:
     void inverse (SplitSpectrum spectrum, float* signal) noexcept override;
 
 protected:
-    void transformComplex (Direction direction, const float* re, const float* im, float* outRe, float* outIm) noexcept override;
+    void transformComplex (Direction direction) noexcept override;
 
 private:
     float* samples = nullptr;            // size values
     fftwf_complex* bins = nullptr;       // getNumBins() values, interleaved as the library stores them
-    fftwf_complex* packed = nullptr;     // size values, the input of a complex transform
-    fftwf_complex* transformed = nullptr;
     fftwf_plan forwardPlan = nullptr;
     fftwf_plan inversePlan = nullptr;
     fftwf_plan complexForwardPlan = nullptr;

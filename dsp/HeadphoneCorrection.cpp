@@ -23,8 +23,9 @@ std::unique_ptr<HeadphoneCorrection> HeadphoneCorrection::parametric (const Para
 std::unique_ptr<HeadphoneCorrection> HeadphoneCorrection::impulse (const std::vector<float>& left, const std::vector<float>& right)
 {
     auto correction = passThrough();
-    correction->convolvers[0] = std::make_unique<ZeroLatencyConvolver> (left.data(), (int) std::min<size_t> (left.size(), maxTaps));
-    correction->convolvers[1] = std::make_unique<ZeroLatencyConvolver> (right.data(), (int) std::min<size_t> (right.size(), maxTaps));
+    const auto limited = [] (const std::vector<float>& taps)
+    { return std::vector<float> (taps.begin(), taps.begin() + (std::ptrdiff_t) std::min<size_t> (taps.size(), maxTaps)); };
+    correction->convolver = std::make_unique<EarPairConvolver> (limited (left), limited (right));
     return correction;
 }
 
@@ -88,14 +89,11 @@ void HeadphoneCorrection::runSections (float* left, float* right, int numSamples
     }
 }
 
-void HeadphoneCorrection::process (float* left, float* right, int numSamples) noexcept
+void HeadphoneCorrection::processStep (float* left, float* right) noexcept
 {
-    if (convolvers[0] != nullptr)
-    {
-        convolvers[0]->process (left, left, numSamples);
-        convolvers[1]->process (right, right, numSamples);
-    }
+    if (convolver != nullptr)
+        convolver->processStep (left, right);
     else if (! sections.empty() || preamp != 1.0)
-        runSections (left, right, numSamples);
+        runSections (left, right, partition::length);
 }
 } // namespace orvalune

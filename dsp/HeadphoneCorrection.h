@@ -1,18 +1,17 @@
 #pragma once
 
+#include "dsp/EarPairConvolver.h"
 #include "dsp/ParametricEq.h"
-#include "dsp/ZeroLatencyConvolver.h"
 
-#include <array>
 #include <memory>
 #include <vector>
 
 namespace orvalune
 {
 // A headphone correction made for one sampling rate, applied to both ears after the binaural
-// sum without delaying them: a parametric EQ as a cascade of biquads in double precision, or a
-// measured impulse response per ear through a zero-latency convolver. Made off the audio
-// thread; process never allocates, locks or waits.
+// sum without delaying them, one engine step at a time: a parametric EQ as a cascade of biquads
+// in double precision, or a measured impulse response per ear (see EarPairConvolver). Made off
+// the audio thread; processStep never allocates, locks or waits.
 class HeadphoneCorrection
 {
 public:
@@ -29,7 +28,8 @@ public:
     // interpolation, scaled so that the frequency response keeps its level).
     static std::vector<float> resample (const std::vector<float>& taps, double fromRate, double toRate);
 
-    void process (float* left, float* right, int numSamples) noexcept;
+    // partition::length samples of each ear, in place.
+    void processStep (float* left, float* right) noexcept;
 
 private:
     // The two ears side by side, so that one instruction serves both.
@@ -46,6 +46,6 @@ private:
 
     double preamp = 1.0;
     std::vector<Section> sections;
-    std::array<std::unique_ptr<ZeroLatencyConvolver>, 2> convolvers;
+    std::unique_ptr<EarPairConvolver> convolver;
 };
 } // namespace orvalune

@@ -4,10 +4,10 @@
 
 namespace orvalune
 {
-HeadphoneEqStage::HeadphoneEqStage (int maxBlockSize)
+HeadphoneEqStage::HeadphoneEqStage()
     : active (HeadphoneCorrection::passThrough()),
-      fadeLeft ((size_t) maxBlockSize),
-      fadeRight ((size_t) maxBlockSize)
+      fadeLeft ((size_t) fadeLength),
+      fadeRight ((size_t) fadeLength)
 {
 }
 
@@ -28,46 +28,42 @@ void HeadphoneEqStage::releaseRetired()
     delete retired.exchange (nullptr, std::memory_order_acq_rel);
 }
 
-void HeadphoneEqStage::takeOver() noexcept
+bool HeadphoneEqStage::takeOver() noexcept
 {
     if (fadingOut != nullptr)
     {
         if (retired.load (std::memory_order_acquire) != nullptr)
-            return;
+            return false;
         retired.store (fadingOut.release(), std::memory_order_release);
     }
     if (incoming.load (std::memory_order_acquire) == nullptr)
-        return;
+        return false;
 
     fadingOut = std::move (active);
     active.reset (incoming.exchange (nullptr, std::memory_order_acq_rel));
-    fadePosition = 0;
+    return true;
 }
 
-void HeadphoneEqStage::process (float* left, float* right, int numSamples) noexcept
+void HeadphoneEqStage::processStep (float* left, float* right) noexcept
 {
-    if (fadePosition >= fadeLength)
-        takeOver();
-
-    if (fadePosition >= fadeLength)
+    if (! takeOver())
     {
-        active->process (left, right, numSamples);
+        active->processStep (left, right);
         return;
     }
 
-    // Both corrections run on the whole block, so that the one fading in has settled by the
-    // end of the fade and the one fading out keeps a continuous state until then.
-    std::copy (left, left + numSamples, fadeLeft.begin());
-    std::copy (right, right + numSamples, fadeRight.begin());
-    fadingOut->process (fadeLeft.data(), fadeRight.data(), numSamples);
-    active->process (left, right, numSamples);
+    // Both corrections run on the whole step, so that the one fading out keeps a continuous
+    // state until the end of the fade.
+    std::copy (left, left + fadeLength, fadeLeft.begin());
+    std::copy (right, right + fadeLength, fadeRight.begin());
+    fadingOut->processStep (fadeLeft.data(), fadeRight.data());
+    active->processStep (left, right);
 
-    for (int i = 0; i < numSamples; ++i)
+    for (int i = 0; i < fadeLength; ++i)
     {
-        const float towardsNew = std::min (1.0f, (float) (fadePosition + i) / (float) fadeLength);
+        const float towardsNew = (float) i / (float) fadeLength;
         left[i] = fadeLeft[(size_t) i] + towardsNew * (left[i] - fadeLeft[(size_t) i]);
         right[i] = fadeRight[(size_t) i] + towardsNew * (right[i] - fadeRight[(size_t) i]);
     }
-    fadePosition = std::min (fadeLength, fadePosition + numSamples);
 }
 } // namespace orvalune

@@ -44,11 +44,12 @@ void KissRealFft::inverse (SplitSpectrum spectrum, float* signal) noexcept
 
 // The library stores complex values interleaved; the pairing works on split arrays, where its
 // mirrored loops vectorise (backwards through interleaved pairs they do not).
-void KissRealFft::transformComplex (Direction direction, const float* __restrict re, const float* __restrict im,
-                                    float* __restrict outRe, float* __restrict outIm) noexcept
+void KissRealFft::transformComplex (Direction direction) noexcept
 {
     const int length = getSize();
     const kiss_fft_cfg plan = direction == Direction::forward ? complexForwardPlan : complexInversePlan;
+    const float* const __restrict re = complexInput();
+    const float* const __restrict im = re + length;
     float* const __restrict z = packed.data();
     for (int n = 0; n < length; ++n)
     {
@@ -59,6 +60,8 @@ void KissRealFft::transformComplex (Direction direction, const float* __restrict
     kiss_fft (plan, reinterpret_cast<const kiss_fft_cpx*> (packed.data()), reinterpret_cast<kiss_fft_cpx*> (transformed.data()));
 
     const float* const __restrict t = transformed.data();
+    float* const __restrict outRe = complexOutput();
+    float* const __restrict outIm = outRe + length;
     for (int n = 0; n < length; ++n)
     {
         outRe[n] = t[2 * n];

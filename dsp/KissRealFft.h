@@ -20,7 +20,7 @@ public:
     void inverse (SplitSpectrum spectrum, float* signal) noexcept override;
 
 protected:
-    void transformComplex (Direction direction, const float* re, const float* im, float* outRe, float* outIm) noexcept override;
+    void transformComplex (Direction direction) noexcept override;
 
 private:
     kiss_fftr_cfg realForwardPlan;

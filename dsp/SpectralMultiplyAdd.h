@@ -12,4 +12,11 @@ void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
                           const float* __restrict hLeftRe, const float* __restrict hLeftIm,
                           const float* __restrict hRightRe, const float* __restrict hRightIm,
                           int numBins) noexcept;
+
+// sum = x[0] h[0] + ... + x[n - 1] h[n - 1] over numBins bins of split spectra, n = numProducts:
+// bin by bin over all products, so that each sum is written once instead of read and written
+// per product. numBins must be a multiple of 32.
+void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm,
+                    const float* const* xRe, const float* const* xIm,
+                    const float* const* hRe, const float* const* hIm, int numProducts, int numBins) noexcept;
 } // namespace orvalune

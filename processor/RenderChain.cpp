@@ -327,7 +327,6 @@ void RenderChain::panAndConvolve (juce::AudioBuffer<float>& buffer) noexcept
     float* ears[] = { buffer.getWritePointer (0),
                       buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : scratch.getWritePointer (1) };
     engine.process (busPointers, ears, n);
-    headphoneEq.process (ears[0], ears[1], n);
 }
 
 void RenderChain::applyOutputGain (juce::AudioBuffer<float>& buffer, float target) noexcept

@@ -2,7 +2,6 @@
 
 #include "dsp/BinauralConvolver.h"
 #include "dsp/HeadOrientation.h"
-#include "dsp/HeadphoneEqStage.h"
 #include "dsp/LfeStage.h"
 #include "dsp/VirtualSpeakerPanner.h"
 #include "layouts/ChannelRouting.h"
@@ -18,11 +17,11 @@ namespace orvalune
 {
 // The steps of one block, on the audio thread: fades for channels joining or leaving the
 // layout, the LFE low-pass, activity metering, panning onto the grid, convolution into the two
-// ears, the output gain glide, the bypass cross-fade, and silence on further outputs. Owns the
-// engine and every buffer these steps use, all sized at construction. When the host's channels
-// are not in the configuration's speaker order, or its first two outputs are not the buffer's
-// first two channels, the steps run on a copy in speaker order and the ears are copied back to
-// the host's first two outputs.
+// ears (the engine applies the headphone correction too), the output gain glide, the bypass
+// cross-fade, and silence on further outputs. Owns the engine and every buffer these steps use,
+// all sized at construction. When the host's channels are not in the configuration's speaker
+// order, or its first two outputs are not the buffer's first two channels, the steps run on a
+// copy in speaker order and the ears are copied back to the host's first two outputs.
 class RenderChain
 {
 public:
@@ -48,7 +47,7 @@ public:
 
     BinauralConvolver& getEngine() noexcept { return engine; }
     const BinauralConvolver& getEngine() const noexcept { return engine; }
-    HeadphoneEqStage& getHeadphoneEq() noexcept { return headphoneEq; }
+    HeadphoneEqStage& getHeadphoneEq() noexcept { return engine.getHeadphoneEq(); }
 
 private:
     void renderSteps (juce::AudioBuffer<float>& buffer, bool bypassedNow, int numInputChannels, float gainTarget) noexcept;
@@ -68,7 +67,6 @@ private:
     BinauralConvolver engine;
     std::array<VirtualSpeakerPanner, maxInputChannels> panners;
     LfeStage lfeStage;
-    HeadphoneEqStage headphoneEq { maxBlockSize };
     juce::AudioBuffer<float> buses { grid::numDirections, maxBlockSize };
     juce::AudioBuffer<float> scratch { numBinauralOutputs, maxBlockSize }; // the dry signal of a bypass fade, a spare ear
     std::array<std::atomic<int>, maxInputChannels> channelActivity {};

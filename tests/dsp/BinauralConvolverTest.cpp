@@ -747,6 +747,63 @@ INSTANTIATE_TEST_SUITE_P (BlocksAndPartitions,
                                              TakeoverCase { 8192, 100, 3, 20000 }));
 
 //==============================================================================
+class CorrectionBlockSize : public ::testing::TestWithParam<int>
+{
+};
+
+// The headphone correction runs on the engine's steps whatever the host's block size, and after
+// a filter-set takeover has added both sets' shares: the corrected output is the plain one
+// convolved with the correction's responses, with no delay added.
+TEST_P (CorrectionBlockSize, CorrectedOutputIsThePlainOneConvolvedWithTheResponses)
+{
+    const int blockSize = GetParam();
+    constexpr int length = 24 * L;
+    constexpr int publishAt = 9 * L;
+    // The first step is silent, so that the correction's fade-in has nothing to fade.
+    const Feeds feeds = feedsOn ({ { 30, noise (length, 31u, L, length) }, { 73, noise (length, 32u, L, length) } });
+    // Longer than the correction's uniform head, so that its first stage runs too.
+    const Signal responses[] = { noise (5000, 33u, 0, 5000), noise (4500, 34u, 0, 4500) };
+    const Responses newFilters = randomResponses ({ 30, 73 }, 3, 35u);
+
+    BinauralConvolver plain, corrected;
+    corrected.getHeadphoneEq().publish (HeadphoneCorrection::impulse (responses[0], responses[1]));
+    Driver plainDriver (plain, feeds, length), correctedDriver (corrected, feeds, length);
+    bool published = false;
+    while (plainDriver.getPosition() < length)
+    {
+        if (! published && plainDriver.getPosition() >= publishAt)
+        {
+            plain.getFilterSets().publish (makeFilterSet (newFilters, 3));
+            corrected.getFilterSets().publish (makeFilterSet (newFilters, 3));
+            published = true;
+        }
+        plainDriver.run (blockSize);
+        correctedDriver.run (blockSize);
+    }
+    ASSERT_EQ (corrected.getActivePartitionCount(), 3);
+
+    for (int e = 0; e < ear::count; ++e)
+    {
+        const Signal& x = plainDriver.output (e);
+        const Signal& h = responses[e];
+        std::vector<double> expected ((size_t) length, 0.0);
+        for (size_t n = 0; n < (size_t) length; ++n)
+            for (size_t k = 0; k < h.size() && n + k < (size_t) length; ++k)
+                expected[n + k] += (double) x[n] * (double) h[k];
+
+        double worst = 0.0, peak = 0.0;
+        for (size_t n = 0; n < (size_t) length; ++n)
+        {
+            worst = std::max (worst, std::abs ((double) correctedDriver.output (e)[n] - expected[n]));
+            peak = std::max (peak, std::abs (expected[n]));
+        }
+        EXPECT_LT (worst, 1.0e-5 * peak) << "ear " << e;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (HostBlockSizes, CorrectionBlockSize, ::testing::Values (1, 100, 512, 4096, maxBlockSize));
+
+//==============================================================================
 TEST (FilterBankUpdater, OfTwoUpdatesWithoutAudioBetweenTheSecondIsInForce)
 {
     const int length = 4 * L;

@@ -1,5 +1,5 @@
+#include "dsp/EarPairConvolver.h"
 #include "dsp/HeadphoneEqStage.h"
-#include "dsp/ZeroLatencyConvolver.h"
 
 #include <gtest/gtest.h>
 
@@ -20,51 +20,83 @@ std::vector<float> noise (int length, unsigned seed)
     return x;
 }
 
+// Noise over the given stretches [begin, end), silence elsewhere.
+std::vector<float> bursts (int length, unsigned seed, std::initializer_list<std::pair<int, int>> stretches)
+{
+    const auto all = noise (length, seed);
+    std::vector<float> x ((size_t) length, 0.0f);
+    for (const auto& [begin, end] : stretches)
+        std::copy (all.begin() + begin, all.begin() + std::min (end, length), x.begin() + begin);
+    return x;
+}
+
+// A decaying response, as measured ones are, keeps the sums' magnitudes realistic.
+std::vector<float> decayingResponse (int numTaps, unsigned seed)
+{
+    auto taps = noise (numTaps, seed);
+    for (int k = 0; k < numTaps; ++k)
+        taps[(size_t) k] *= std::exp (-3.0f * (float) k / (float) numTaps);
+    return taps;
+}
+
 std::vector<double> directConvolution (const std::vector<float>& x, const std::vector<float>& h)
 {
     std::vector<double> y (x.size(), 0.0);
     for (size_t n = 0; n < x.size(); ++n)
-        for (size_t k = 0; k <= n && k < h.size(); ++k)
-            y[n] += (double) h[k] * (double) x[n - k];
+        if (x[n] != 0.0f)
+            for (size_t k = 0; k < h.size() && n + k < x.size(); ++k)
+                y[n + k] += (double) h[k] * (double) x[n];
     return y;
 }
 
-class ZeroLatencyConvolution : public ::testing::TestWithParam<int>
+struct ConvolutionCase
+{
+    int numTaps;
+    bool bursts; // sparse input, which keeps the reference of the longest responses affordable
+};
+
+void PrintTo (const ConvolutionCase& c, std::ostream* os) { *os << c.numTaps << " taps"; }
+
+class EarPairConvolution : public ::testing::TestWithParam<ConvolutionCase>
 {
 };
 
-// Every stage size is exercised by the longer responses, and uneven block sizes cross every
-// stage boundary part-way through a block: the output must be the convolution from sample 0.
-TEST_P (ZeroLatencyConvolution, EqualsDirectConvolutionWithoutDelay)
+// Every stage is exercised by the longer responses, the right ear's shorter than the left's:
+// each ear's output must be the convolution with its own response from sample 0.
+TEST_P (EarPairConvolution, EqualsDirectConvolutionOfEachEarWithoutDelay)
 {
-    const int numTaps = GetParam();
-    auto taps = noise (numTaps, 1);
-    // A decaying response, as measured ones are, keeps the sums' magnitudes realistic.
-    for (int k = 0; k < numTaps; ++k)
-        taps[(size_t) k] *= std::exp (-3.0f * (float) k / (float) numTaps);
-    const auto input = noise (numTaps + 3000, 2);
-    const auto expected = directConvolution (input, taps);
+    const auto c = GetParam();
+    const std::vector<float> taps[] = { decayingResponse (c.numTaps, 1), decayingResponse ((c.numTaps + 1) / 2, 2) };
+    const int steps = (c.numTaps + 3000) / partition::length + 1;
+    const int length = steps * partition::length;
+    const std::vector<float> input[] = {
+        c.bursts ? bursts (length, 3, { { 0, 600 }, { length / 2, length / 2 + 600 }, { length - 1500, length } }) : noise (length, 3),
+        c.bursts ? bursts (length, 4, { { 100, 700 }, { length - 1000, length } }) : noise (length, 4)
+    };
 
-    ZeroLatencyConvolver convolver (taps.data(), numTaps);
-    std::vector<float> output (input.size());
-    const int blockSizes[] = { 1, 7, 512, 31, 64, 1000, 3 };
-    for (size_t start = 0, b = 0; start < input.size(); ++b)
-    {
-        const int n = std::min<int> (blockSizes[b % std::size (blockSizes)], (int) (input.size() - start));
-        convolver.process (input.data() + start, output.data() + start, n);
-        start += (size_t) n;
-    }
+    EarPairConvolver convolver (taps[0], taps[1]);
+    std::vector<float> output[] = { input[0], input[1] };
+    for (int start = 0; start < length; start += partition::length)
+        convolver.processStep (output[0].data() + start, output[1].data() + start);
 
-    double worst = 0.0, peak = 0.0;
-    for (size_t n = 0; n < input.size(); ++n)
+    for (int ear = 0; ear < 2; ++ear)
     {
-        worst = std::max (worst, std::abs (output[n] - expected[n]));
-        peak = std::max (peak, std::abs (expected[n]));
+        const auto expected = directConvolution (input[ear], taps[ear]);
+        double worst = 0.0, peak = 0.0;
+        for (size_t n = 0; n < (size_t) length; ++n)
+        {
+            worst = std::max (worst, std::abs (output[ear][n] - expected[n]));
+            peak = std::max (peak, std::abs (expected[n]));
+        }
+        EXPECT_LT (worst, 2.0e-6 * peak) << "ear " << ear;
     }
-    EXPECT_LT (worst, 2.0e-6 * peak) << numTaps << " taps";
 }
 
-INSTANTIATE_TEST_SUITE_P (Lengths, ZeroLatencyConvolution, ::testing::Values (1, 32, 33, 300, 2100, 20000));
+INSTANTIATE_TEST_SUITE_P (Lengths, EarPairConvolution,
+                          ::testing::Values (ConvolutionCase { 1, false }, ConvolutionCase { 300, false },
+                                             ConvolutionCase { 513, false }, ConvolutionCase { 4096, false },
+                                             ConvolutionCase { 4097, false }, ConvolutionCase { 20000, false },
+                                             ConvolutionCase { HeadphoneCorrection::maxTaps, true }));
 
 //==============================================================================
 std::vector<float> sine (int length, double hz)
@@ -100,14 +132,14 @@ double largestStep (const std::vector<float>& x, size_t from, size_t to)
 // no faster than the tone moves under either correction plus the fade's own slope.
 TEST (HeadphoneEqStage, SwitchesWithoutAJumpBeyondTheCrossFade)
 {
-    constexpr int block = 256;
-    constexpr int length = 188 * block;
+    constexpr int block = partition::length;
+    constexpr int length = 94 * block;
     const auto tone = sine (length, 1000.0);
     const ParametricEq eqA = someEq (-6.0, 9.0), eqB = someEq (-12.0, -6.0);
 
-    HeadphoneEqStage stage (block);
+    HeadphoneEqStage stage;
     std::vector<float> left (tone), right (tone);
-    const int switchBlocks[] = { 20, 60, 100, 140 };
+    const int switchBlocks[] = { 10, 30, 50, 70 };
     for (int start = 0, b = 0; start < length; start += block, ++b)
     {
         if (b == switchBlocks[0])
@@ -118,7 +150,7 @@ TEST (HeadphoneEqStage, SwitchesWithoutAJumpBeyondTheCrossFade)
             stage.publish (HeadphoneCorrection::passThrough());
         else if (b == switchBlocks[3])
             stage.publish (HeadphoneCorrection::parametric (eqA, 48000.0));
-        stage.process (left.data() + start, right.data() + start, block);
+        stage.processStep (left.data() + start, right.data() + start);
     }
     EXPECT_EQ (left, right);
 

@@ -98,7 +98,8 @@ TEST (HeadphoneCorrection, RunsTheCascadeWithThePreamp)
     constexpr int length = 1 << 16;
     std::vector<float> left ((size_t) length, 0.0f), right ((size_t) length, 0.0f);
     left[0] = right[0] = 1.0f;
-    correction->process (left.data(), right.data(), length);
+    for (int start = 0; start < length; start += partition::length)
+        correction->processStep (left.data() + start, right.data() + start);
 
     for (double hz : { 31.25, 100.0, 1000.0, 3000.0, 10000.0 })
     {

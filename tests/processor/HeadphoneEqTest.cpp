@@ -40,10 +40,11 @@ TEST_P (ImpulseResponseFile, ConvolvesEachEarWithItsResampledChannel)
     auto correction = source->makeCorrection (48000.0, refusal);
     ASSERT_NE (correction, nullptr) << refusal;
 
-    const auto input = noise (2, 8000, 3);
+    constexpr int length = 16 * partition::length;
+    const auto input = noise (2, length, 3);
     juce::AudioBuffer<float> ears (input);
-    for (int start = 0; start < 8000; start += 500)
-        correction->process (ears.getWritePointer (0, start), ears.getWritePointer (1, start), 500);
+    for (int start = 0; start < length; start += partition::length)
+        correction->processStep (ears.getWritePointer (0, start), ears.getWritePointer (1, start));
 
     for (int ear = 0; ear < 2; ++ear)
     {
@@ -58,8 +59,8 @@ TEST_P (ImpulseResponseFile, ConvolvesEachEarWithItsResampledChannel)
         EXPECT_NEAR (sum, fileSum, 0.01 * std::abs (fileSum));
         EXPECT_NEAR ((double) taps.size(), 3000.0 * 48000.0 / 44100.0, 1.0);
 
-        const auto expected = directConvolution (input.getReadPointer (ear), 8000, taps);
-        for (int n = 0; n < 8000; ++n)
+        const auto expected = directConvolution (input.getReadPointer (ear), length, taps);
+        for (int n = 0; n < length; ++n)
             ASSERT_NEAR (ears.getSample (ear, n), expected[(size_t) n], 1.0e-5) << "ear " << ear << ", sample " << n;
     }
 }
