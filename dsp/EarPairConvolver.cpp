@@ -90,7 +90,7 @@ struct EarPairConvolver::Stage
 EarPairConvolver::EarPairConvolver (const std::vector<float>& left, const std::vector<float>& right, Fft::Library library)
     : fft (Fft::create (partition::fftSize, library))
 {
-    static_assert (binStride >= partition::numBins && (2 * binStride) % 32 == 0, "both ears' bins in whole chunks of sumOfProducts");
+    static_assert (binStride >= partition::numBins && (2 * binStride) % spectralBlock == 0, "both ears' bins in whole blocks");
     const int numTaps = (int) std::max ({ left.size(), right.size(), (size_t) 1 });
     const std::array<const std::vector<float>*, ear::count> responses { &left, &right };
     std::array<std::vector<float>, ear::count> taps;
@@ -107,15 +107,16 @@ EarPairConvolver::EarPairConvolver (const std::vector<float>& left, const std::v
     numHeadPartitions = std::min (headPartitions, (numTaps + partition::length - 1) / partition::length);
     headFilters.assign ((size_t) (numHeadPartitions * pairFloats), 0.0f);
     history.assign (headFilters.size(), 0.0f);
-    accumulator.assign ((size_t) pairFloats, 0.0f);
+    spectrum.assign ((size_t) pairFloats, 0.0f);
     const float scale = 1.0f / (float) partition::fftSize;
     for (int p = 0; p < numHeadPartitions; ++p)
     {
         for (int e = 0; e < ear::count; ++e)
             for (int k = 0; k < partition::length; ++k)
                 frame[(size_t) e][(size_t) k] = scale * taps[(size_t) e][(size_t) (p * partition::length + k)];
-        fft->forwardPair (frame[ear::left].data(), frame[ear::right].data(), earSpectrum (headFilters, p, ear::left),
-                          earSpectrum (headFilters, p, ear::right), partition::length);
+        fft->forwardPair (frame[ear::left].data(), frame[ear::right].data(), earSpectrum (spectrum, ear::left),
+                          earSpectrum (spectrum, ear::right), partition::length);
+        storeInterleaved (headFilters, p);
     }
 
     int largest = 0;
@@ -144,10 +145,21 @@ EarPairConvolver::EarPairConvolver (const std::vector<float>& left, const std::v
 
 EarPairConvolver::~EarPairConvolver() = default;
 
-SplitSpectrum EarPairConvolver::earSpectrum (std::vector<float>& store, int index, int ear) noexcept
+SplitSpectrum EarPairConvolver::earSpectrum (std::vector<float>& pair, int ear) noexcept
 {
-    float* const pair = store.data() + (size_t) index * pairFloats;
-    return { pair + ear * binStride, pair + (2 + ear) * binStride };
+    return { pair.data() + ear * binStride, pair.data() + (2 + ear) * binStride };
+}
+
+void EarPairConvolver::storeInterleaved (std::vector<float>& store, int index) noexcept
+{
+    const float* const re = spectrum.data();
+    const float* const im = re + 2 * binStride;
+    for (int block = 0; block < 2 * binStride / spectralBlock; ++block)
+    {
+        float* const destination = store.data() + (size_t) (2 * spectralBlock * (block * numHeadPartitions + index));
+        std::copy (re + block * spectralBlock, re + (block + 1) * spectralBlock, destination);
+        std::copy (im + block * spectralBlock, im + (block + 1) * spectralBlock, destination + spectralBlock);
+    }
 }
 
 void EarPairConvolver::processStep (float* left, float* right) noexcept
@@ -161,24 +173,17 @@ void EarPairConvolver::processStep (float* left, float* right) noexcept
 void EarPairConvolver::runHead (float* left, float* right) noexcept
 {
     const int newest = (int) ((time / partition::length) % numHeadPartitions);
-    fft->forwardPair (left, right, earSpectrum (history, newest, ear::left), earSpectrum (history, newest, ear::right),
-                      partition::length);
+    fft->forwardPair (left, right, earSpectrum (spectrum, ear::left), earSpectrum (spectrum, ear::right), partition::length);
+    storeInterleaved (history, newest);
 
-    const float* xRe[headPartitions];
-    const float* xIm[headPartitions];
-    const float* hRe[headPartitions];
-    const float* hIm[headPartitions];
+    // Partition p meets the spectrum of the step p steps back.
+    int slots[headPartitions];
     for (int p = 0; p < numHeadPartitions; ++p)
-    {
-        const int slot = newest - p < 0 ? newest - p + numHeadPartitions : newest - p;
-        xRe[p] = history.data() + (size_t) slot * pairFloats;
-        xIm[p] = xRe[p] + 2 * binStride;
-        hRe[p] = headFilters.data() + (size_t) p * pairFloats;
-        hIm[p] = hRe[p] + 2 * binStride;
-    }
-    sumOfProducts (accumulator.data(), accumulator.data() + 2 * binStride, xRe, xIm, hRe, hIm, numHeadPartitions, 2 * binStride);
-    fft->inversePair (earSpectrum (accumulator, 0, ear::left), earSpectrum (accumulator, 0, ear::right),
-                      frame[ear::left].data(), frame[ear::right].data());
+        slots[p] = newest - p < 0 ? newest - p + numHeadPartitions : newest - p;
+    sumOfProducts (spectrum.data(), spectrum.data() + 2 * binStride, history.data(), slots, headFilters.data(),
+                   numHeadPartitions, 2 * binStride);
+    fft->inversePair (earSpectrum (spectrum, ear::left), earSpectrum (spectrum, ear::right), frame[ear::left].data(),
+                      frame[ear::right].data());
 
     float* const ears[] = { left, right };
     for (int e = 0; e < ear::count; ++e)

@@ -42,19 +42,21 @@ private:
     struct Stage;
 
     // A spectrum pair holds both ears' split spectra as {left re, right re, left im, right im},
-    // so that one multiply-add pass over 2 binStride bins serves both ears.
+    // so that one pass over 2 binStride bins serves both ears.
     static constexpr int binStride = 528; // partition::numBins padded; the padding stays zero
     static constexpr int pairFloats = 4 * binStride;
 
-    SplitSpectrum earSpectrum (std::vector<float>& store, int index, int ear) noexcept;
+    SplitSpectrum earSpectrum (std::vector<float>& pair, int ear) noexcept;
+    // Copies `spectrum` into spectrum `index` of the numHeadPartitions held block-interleaved in `store`.
+    void storeInterleaved (std::vector<float>& store, int index) noexcept;
     void runHead (float* left, float* right) noexcept;
     void runStages (const float* left, const float* right) noexcept;
 
     std::unique_ptr<Fft> fft; // partition::fftSize points
     int numHeadPartitions = 1;
-    std::vector<float> headFilters; // [partition] spectrum pairs
-    std::vector<float> history;     // the spectrum pairs of the last numHeadPartitions steps, by step number
-    std::vector<float> accumulator; // one spectrum pair
+    std::vector<float> headFilters; // numHeadPartitions spectrum pairs, block-interleaved (see sumOfProducts)
+    std::vector<float> history;     // the spectrum pairs of the last numHeadPartitions steps by step number, the same way
+    std::vector<float> spectrum;    // one spectrum pair: the newest step's, then the sum of products
     std::array<std::vector<float>, ear::count> frame;   // [fftSize]: a filter partition's taps, a step's output
     std::array<std::vector<float>, ear::count> overlap; // [length]: the last step's output beyond its block
 

@@ -37,41 +37,46 @@ void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
 }
 
 ORVALUNE_AVX2_COPY
-void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm,
-                    const float* const* xRe, const float* const* xIm,
-                    const float* const* hRe, const float* const* hIm, int numProducts, int numBins) noexcept
+void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm, const float* x, const int* xIndex,
+                    const float* h, int count, int numBins) noexcept
 {
-    // 32 bins at a time, their sums held in registers as independent chains, which hides the
-    // latency of the fused multiply-adds; written with vector types, which the vectoriser does
-    // not find for this loop nest by itself.
+    // A block's sums held in registers as independent chains hide the latency of the fused
+    // multiply-adds; written with vector types, which the vectoriser does not find for this loop
+    // nest by itself.
     using Lanes = float __attribute__ ((vector_size (32)));
     constexpr int numLanes = 8;
-    constexpr int width = 4;
+    constexpr int width = spectralBlock / numLanes;
+    constexpr int blockFloats = 2 * spectralBlock;
 
-    for (int start = 0; start < numBins; start += width * numLanes)
+    for (int block = 0; block < numBins / spectralBlock; ++block)
     {
+        const float* const xBlock = x + (size_t) block * (size_t) count * blockFloats;
+        const float* const hBlock = h + (size_t) block * (size_t) count * blockFloats;
         Lanes re[width] = {};
         Lanes im[width] = {};
-        for (int p = 0; p < numProducts; ++p)
+        for (int p = 0; p < count; ++p)
         {
+            const float* const xp = xBlock + xIndex[p] * blockFloats;
+            const float* const hp = hBlock + p * blockFloats;
             for (int j = 0; j < width; ++j)
             {
-                const int k = start + j * numLanes;
                 Lanes xr, xi, hr, hi;
-                std::memcpy (&xr, xRe[p] + k, sizeof (Lanes));
-                std::memcpy (&xi, xIm[p] + k, sizeof (Lanes));
-                std::memcpy (&hr, hRe[p] + k, sizeof (Lanes));
-                std::memcpy (&hi, hIm[p] + k, sizeof (Lanes));
+                std::memcpy (&xr, xp + j * numLanes, sizeof (Lanes));
+                std::memcpy (&xi, xp + spectralBlock + j * numLanes, sizeof (Lanes));
+                std::memcpy (&hr, hp + j * numLanes, sizeof (Lanes));
+                std::memcpy (&hi, hp + spectralBlock + j * numLanes, sizeof (Lanes));
                 re[j] += xr * hr;
                 re[j] -= xi * hi;
                 im[j] += xr * hi;
                 im[j] += xi * hr;
             }
         }
+        float* const outRe = sumRe + block * spectralBlock;
+        float* const outIm = sumIm + block * spectralBlock;
         for (int j = 0; j < width; ++j)
         {
-            std::memcpy (sumRe + start + j * numLanes, &re[j], sizeof (Lanes));
-            std::memcpy (sumIm + start + j * numLanes, &im[j], sizeof (Lanes));
+            std::memcpy (outRe + j * numLanes, &re[j], sizeof (Lanes));
+            std::memcpy (outIm + j * numLanes, &im[j], sizeof (Lanes));
         }
     }
 }

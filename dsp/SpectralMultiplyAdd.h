@@ -13,10 +13,15 @@ void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
                           const float* __restrict hRightRe, const float* __restrict hRightIm,
                           int numBins) noexcept;
 
-// sum = x[0] h[0] + ... + x[n - 1] h[n - 1] over numBins bins of split spectra, n = numProducts:
-// bin by bin over all products, so that each sum is written once instead of read and written
-// per product. numBins must be a multiple of 32.
-void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm,
-                    const float* const* xRe, const float* const* xIm,
-                    const float* const* hRe, const float* const* hIm, int numProducts, int numBins) noexcept;
+// Spectra that are summed in products bin by bin are stored interleaved in blocks of
+// spectralBlock bins: of `count` spectra, bins b .. b + spectralBlock - 1 of spectrum s start at
+// 2 spectralBlock (count b / spectralBlock + s), their real parts then their imaginary parts. The
+// products of one block then lie together in memory, read in one sweep.
+constexpr int spectralBlock = 32;
+
+// sum = x[xIndex[0]] h[0] + ... + x[xIndex[n - 1]] h[n - 1], n = count, over numBins bins (a
+// multiple of spectralBlock); x and h each hold `count` block-interleaved spectra, sum is split.
+// Each bin's sum stays in registers over all products and is written once.
+void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm, const float* x, const int* xIndex,
+                    const float* h, int count, int numBins) noexcept;
 } // namespace orvalune
