@@ -60,7 +60,14 @@ state="$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$work/session/render.ardour"
 [[ "$state" == *"<inputConfigID>$layout</inputConfigID>"* ]] \
     || fail "the session saved the plug-in with another input configuration than $layout"
 
-ardour "$scripts/export-session.lua" "$work/session" "$(value length)" "$preset" "$work/export" || fail "Ardour did not export"
+# Ardour 7.3 aborts now and then while it closes a session it has exported from ("double free
+# or corruption" in ExportProfileManager's teardown, in about one run of four, also under no
+# load; valgrind sees no invalid write before it). The export is finished by then, so that
+# failure alone is reported, not held against the render.
+if ! ardour "$scripts/export-session.lua" "$work/session" "$(value length)" "$preset" "$work/export"; then
+    grep -qx exported "$work/ardour.log" || fail "Ardour did not export"
+    echo "NOTE: Ardour failed closing the session after the export"
+fi
 [ -f "$work/export/ardour.wav" ] || fail "Ardour wrote no export"
 
 ardour "$scripts/compare.lua" "$scripts" "$work/export/ardour.wav" "$work/orvalune.wav" || fail "the renders could not be compared"
