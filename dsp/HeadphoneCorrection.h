@@ -1,5 +1,6 @@
 #pragma once
 
+#include "dsp/BiquadCascade.h"
 #include "dsp/EarPairConvolver.h"
 #include "dsp/ParametricEq.h"
 
@@ -32,20 +33,9 @@ public:
     void processStep (float* left, float* right) noexcept;
 
 private:
-    // The two ears side by side, so that one instruction serves both.
-    using EarPair = double __attribute__ ((vector_size (16)));
-
-    struct Section
-    {
-        ParametricEq::Coefficients k;
-        EarPair x1 {}, x2 {}, y1 {}, y2 {};
-    };
-
     HeadphoneCorrection() = default;
-    void runSections (float* left, float* right, int numSamples) noexcept;
 
-    double preamp = 1.0;
-    std::vector<Section> sections;
+    std::unique_ptr<BiquadCascade> cascade;
     std::unique_ptr<EarPairConvolver> convolver;
 };
 } // namespace orvalune

@@ -30,6 +30,15 @@ void applyWeight (float* __restrict bus, const float* __restrict input, float we
     for (int n = 0; n < count; ++n)
         store<accumulate> (bus[n], weight * input[n]);
 }
+
+// A gliding weight, sample n of the block at goal + gap * 0.995^(n + 1).
+template <bool accumulate>
+void applyGlide (float* __restrict bus, const float* __restrict input, float goal, float gap, int count) noexcept
+{
+    const float* const __restrict remaining = glideRemaining.data() + 1;
+    for (int n = 0; n < count; ++n)
+        store<accumulate> (bus[n], (goal + gap * remaining[n]) * input[n]);
+}
 } // namespace
 
 VirtualSpeakerPanner::VirtualSpeakerPanner()
@@ -101,33 +110,24 @@ void VirtualSpeakerPanner::renderAdd (const float* input, float* const* buses, i
 template <bool accumulate>
 void VirtualSpeakerPanner::render (const float* input, float* const* buses, int count) noexcept
 {
-    count = std::max (count, 0);
-
-    // Directions whose weight glides in this block. Each glide is a chain of dependent steps;
-    // stepping all of them side by side, a chunk of samples at a time, keeps the processor busy
-    // where one chain after the other would leave it waiting on each step (a tracked head
-    // keeps weights gliding in every block).
-    std::array<int, grid::numDirections> gliding;
-    std::array<float, grid::numDirections> weights, goals;
-    int numGliding = 0;
+    count = std::clamp (count, 0, maxBlockSize);
 
     for (int g = 0; g < grid::numDirections; ++g)
     {
         const float goal = target[(size_t) g];
+        float& weight = current[(size_t) g];
+        float* const bus = buses[g];
 
         // The test is made once per block, so a glide that starts runs to the end of the block.
-        if (std::abs (current[(size_t) g] - goal) > settleThreshold)
+        if (std::abs (weight - goal) > settleThreshold)
         {
-            gliding[(size_t) numGliding] = g;
-            weights[(size_t) numGliding] = current[(size_t) g];
-            goals[(size_t) numGliding] = goal;
-            ++numGliding;
+            const float gap = weight - goal;
+            applyGlide<accumulate> (bus, input, goal, gap, count);
+            weight = goal + gap * glideRemaining[(size_t) count];
         }
         else
         {
-            current[(size_t) g] = goal;
-            float* const bus = buses[g];
-
+            weight = goal;
             if (goal == 0.0f)
             {
                 if constexpr (! accumulate)
@@ -141,28 +141,5 @@ void VirtualSpeakerPanner::render (const float* input, float* const* buses, int 
         if (engine != nullptr)
             engine->markDirectionActive (g);
     }
-
-    constexpr int chunk = 64;
-    float steps[chunk][grid::numDirections];
-    for (int start = 0; start < count; start += chunk)
-    {
-        const int n = std::min (chunk, count - start);
-        for (int i = 0; i < n; ++i)
-            for (int k = 0; k < numGliding; ++k)
-            {
-                weights[(size_t) k] = glideStep (weights[(size_t) k], goals[(size_t) k]);
-                steps[i][k] = weights[(size_t) k];
-            }
-
-        for (int k = 0; k < numGliding; ++k)
-        {
-            float* const bus = buses[gliding[(size_t) k]] + start;
-            for (int i = 0; i < n; ++i)
-                store<accumulate> (bus[i], steps[i][k] * input[start + i]);
-        }
-    }
-
-    for (int k = 0; k < numGliding; ++k)
-        current[(size_t) gliding[(size_t) k]] = weights[(size_t) k];
 }
 } // namespace orvalune

@@ -10,8 +10,8 @@ class BinauralConvolver;
 
 // Places one input channel on the virtual speaker grid: bilinear weights in azimuth and
 // elevation over the two to four directions around the channel's loudspeaker, scaled by the
-// channel gain. Weight changes glide one-pole (0.995 / 0.005 per sample) so that layout
-// changes and solo switching do not click. Audio thread only, once constructed.
+// channel gain. Weight changes glide one-pole (0.995 / 0.005 per sample, in closed form: see
+// glideRemaining) so that layout changes, solo switching and a turning head do not click. Audio thread only, once constructed.
 class VirtualSpeakerPanner
 {
 public:

@@ -166,13 +166,14 @@ TEST (VirtualSpeakerPanner, GlidesOnePoleTowardsTheTargetAndSnapsOnceSettled)
     VirtualSpeakerPanner panner;
     const std::vector<float> input ((size_t) blockSize, 0.5f);
 
-    // Reference glide of the front direction from 0 to 1, block by block.
-    float expectedWeight = 0.0f;
+    // Reference glide of the front direction from 0 to 1, block by block, by the one-pole
+    // recursion in double precision; the panner's closed form rounds in the last bits only.
+    double expectedWeight = 0.0;
     int settledBlock = -1;
     for (int block = 0; block < 5; ++block)
     {
         SCOPED_TRACE ("block " + std::to_string (block));
-        const bool gliding = std::abs (expectedWeight - 1.0f) > 0.00001f;
+        const bool gliding = std::abs (expectedWeight - 1.0) > 0.00001;
 
         Buses buses (blockSize);
         panner.renderFirst (input.data(), buses.data(), blockSize);
@@ -180,9 +181,9 @@ TEST (VirtualSpeakerPanner, GlidesOnePoleTowardsTheTargetAndSnapsOnceSettled)
         for (int n = 0; n < blockSize; ++n)
         {
             if (gliding)
-                expectedWeight = (float) (0.005 * 1.0 + 0.995 * (double) expectedWeight);
-            const float expectedSample = (gliding ? expectedWeight : 1.0f) * 0.5f;
-            ASSERT_FLOAT_EQ (buses[25][(size_t) n], expectedSample) << "sample " << n;
+                expectedWeight = 0.005 * 1.0 + 0.995 * expectedWeight;
+            const double expectedSample = (gliding ? expectedWeight : 1.0) * 0.5;
+            ASSERT_NEAR (buses[25][(size_t) n], expectedSample, 1.0e-7) << "sample " << n;
         }
 
         if (! gliding)
@@ -192,7 +193,7 @@ TEST (VirtualSpeakerPanner, GlidesOnePoleTowardsTheTargetAndSnapsOnceSettled)
         }
         else
         {
-            EXPECT_FLOAT_EQ (panner.getCurrentWeights()[25], expectedWeight);
+            EXPECT_NEAR (panner.getCurrentWeights()[25], expectedWeight, 1.0e-7);
             EXPECT_LT (panner.getCurrentWeights()[25], 1.0f);
         }
     }

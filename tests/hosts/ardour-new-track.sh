@@ -6,21 +6,7 @@
 #     ardour-new-track.sh <Orvalune.vst3 bundle>
 set -euo pipefail
 bundle="$1"
-if ! command -v ardour7-lua >/dev/null; then
-    echo "SKIPPED: ardour7-lua not found (Debian package ardour); the Ardour test needs it"
-    exit 77
-fi
-
-work="$(mktemp -d)"
-trap 'rm -rf "$work"' EXIT
-mkdir -p "$work/home/.vst3"
-cp -rp "$bundle" "$work/home/.vst3/" # its own times: Ardour trusts a description only if newer
-# Ardour lists a VST3 plug-in once its scanner has described it, as its plug-in manager does
-# when a user scans.
-libraries=/usr/lib/ardour7
-HOME="$work/home" LD_LIBRARY_PATH="$libraries" timeout 120 "$libraries/ardour-vst3-scanner" \
-    "$work/home/.vst3/$(basename "$bundle")" >"$work/scan.log" 2>&1 \
-    || { cat "$work/scan.log"; echo "FAILED: Ardour's VST3 scanner refused the bundle"; exit 1; }
+source "$(dirname "$0")/ardour/private-home.sh" "$bundle"
 
 cat >"$work/new-track.lua" <<LUA
 AudioEngine:set_backend ("None (Dummy)", "", "")
