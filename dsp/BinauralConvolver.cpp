@@ -42,19 +42,34 @@ void BinauralConvolver::markDirectionActive (int direction) noexcept
     if (direction < 0 || direction >= grid::numDirections)
         return;
 
+    // A direction switched off stops as soon as its last input has passed through every
+    // partition, with that input still in its delay line and input block: they are silenced
+    // when it starts again.
+    if (! directionActive[(size_t) direction])
+    {
+        filterSets.active().clearDelayLine (direction);
+        float* const input = inputBuffers.data() + (size_t) direction * partition::fftSize;
+        std::fill (input, input + partition::length, 0.0f);
+    }
+
     directionActive[(size_t) direction] = true;
     markedThisBlock[(size_t) direction] = true;
-    tailCountdown[(size_t) direction] = tailLength (filterSets.active());
 }
 
 void BinauralConvolver::process (const float* const* busInputs, float* const* outputs, int numSamples) noexcept
 {
     const int n = std::clamp (numSamples, 0, maxBlockSize);
 
+    // Panners stop marking a direction once its feed is silent; the countdown keeps it running
+    // until the last of its input has passed through every partition.
     numActiveDirections = 0;
     for (int d = 0; d < grid::numDirections; ++d)
+    {
+        if (directionActive[(size_t) d] && ! markedThisBlock[(size_t) d] && tailCountdown[(size_t) d] <= 0)
+            directionActive[(size_t) d] = false;
         if (directionActive[(size_t) d])
             activeDirections[(size_t) numActiveDirections++] = d;
+    }
 
     int used = 0;
     while (inputFill + (n - used) >= partition::length)
@@ -67,21 +82,17 @@ void BinauralConvolver::process (const float* const* busInputs, float* const* ou
     collectInput (busInputs, used, n - used);
     readOutput (outputs, n);
 
-    // Panners stop marking a direction once its feed is silent; the countdown keeps it running
-    // until that silence has passed through every partition, so it restarts without remnants.
-    // It starts at the end of the last marked block, since that block may end with signal.
-    for (int d = 0; d < grid::numDirections; ++d)
+    // The countdown starts at the end of the last marked block, since that block may end with
+    // signal.
+    const int tail = tailLength (filterSets.active(), inputFill);
+    for (int k = 0; k < numActiveDirections; ++k)
     {
-        if (! directionActive[(size_t) d])
-            continue;
-
-        if (markedThisBlock[(size_t) d])
-            markedThisBlock[(size_t) d] = false;
+        const auto d = (size_t) activeDirections[(size_t) k];
+        if (markedThisBlock[d])
+            tailCountdown[d] = tail;
         else
-            tailCountdown[(size_t) d] -= n;
-
-        if (tailCountdown[(size_t) d] < 0)
-            directionActive[(size_t) d] = false;
+            tailCountdown[d] -= n;
+        markedThisBlock[d] = false;
     }
 }
 
@@ -109,11 +120,7 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
 
         // The block just taken in must pass through every partition of the incoming set.
         for (int k = 0; k < numActiveDirections; ++k)
-        {
-            const auto d = (size_t) activeDirections[(size_t) k];
-            tailCountdown[d] = std::max (tailCountdown[d], tailLength (incoming));
-            markedThisBlock[d] = true;
-        }
+            markedThisBlock[(size_t) activeDirections[(size_t) k]] = true;
 
         convolve (incoming, partitionIndex, 1);
         inverseTransform();
@@ -209,11 +216,14 @@ void BinauralConvolver::runLongStage (FilterSet& set) noexcept
     stage->runStep (inputBuffers.data(), (size_t) partition::fftSize, activeDirections.data(), numActiveDirections, outputs);
 }
 
-int BinauralConvolver::tailLength (const FilterSet& set) noexcept
+int BinauralConvolver::tailLength (const FilterSet& set, int inputFill) noexcept
 {
-    const int headTail = (set.getHeadCount() + 1) * partition::length;
+    const int restOfPartition = inputFill > 0 ? partition::length - inputFill : 0;
+    const int headTail = restOfPartition + (set.getHeadCount() - 1) * partition::length;
+    // The long stage's own flush is counted as the engine has always counted it: it runs for
+    // more than stage->tailLength() samples.
     const LongPartitionStage* const stage = set.getLongStage();
-    return stage != nullptr ? std::max (headTail, stage->tailLength()) : headTail;
+    return stage != nullptr ? std::max (headTail, stage->tailLength() + 1) : headTail;
 }
 
 void BinauralConvolver::inverseTransform() noexcept

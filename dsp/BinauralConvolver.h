@@ -56,10 +56,10 @@ public:
 private:
     friend struct BinauralConvolverTestAccess;
 
-    // How long a direction keeps running after its last marked block: the rest of the current
-    // partition plus one step per head partition flushes the head's delay line with silence,
-    // and a long set's stage needs its own flush.
-    static int tailLength (const FilterSet& set) noexcept;
+    // How long a direction keeps running after its last marked block, which left inputFill
+    // samples of a partition collected: the rest of that partition, one step per further head
+    // partition, and a long set's stage needs its own flush.
+    static int tailLength (const FilterSet& set, int inputFill) noexcept;
 
     void runStep (const float* const* busInputs, int offset, int count) noexcept;
     void collectInput (const float* const* busInputs, int offset, int count) noexcept;

@@ -36,6 +36,12 @@ SplitSpectrum FilterSet::delayLine (int direction, int slot) noexcept
     return at (history, (size_t) direction * (size_t) layout.headCount + (size_t) slot);
 }
 
+void FilterSet::clearDelayLine (int direction) noexcept
+{
+    const SplitSpectrum first = delayLine (direction, 0);
+    std::fill (first.re, first.re + (size_t) layout.headCount * floatsPerSpectrum, 0.0f);
+}
+
 size_t FilterSet::getSizeInBytes() const noexcept
 {
     const size_t own = (filters.size() + history.size()) * sizeof (float);

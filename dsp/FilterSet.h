@@ -34,6 +34,8 @@ public:
 
     // Delay-line slot s of a direction: the spectrum of one past 512-sample input block.
     SplitSpectrum delayLine (int direction, int slot) noexcept;
+    // Silences every slot of a direction's delay line.
+    void clearDelayLine (int direction) noexcept;
 
     // The long partitions after the head; null when the set has none.
     LongPartitionStage* getLongStage() noexcept { return longStage.get(); }

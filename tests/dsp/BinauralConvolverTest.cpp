@@ -564,7 +564,7 @@ TEST_P (DirectionSwitchOff, StopsAfterItsTailAndRestartsClean)
     const SwitchOffCase c = GetParam();
     const int length = 12000;
     const int firstEnd = 2000;
-    const int restart = 8000;
+    const int restart = 8600; // 13 partitions after the first feed's last: its delay-line slot is not the first written again
     const int direction = 30;
 
     BinauralConvolver engine;
@@ -580,8 +580,9 @@ TEST_P (DirectionSwitchOff, StopsAfterItsTailAndRestartsClean)
     std::transform (feed.begin(), feed.end(), second.begin(), feed.begin(), std::plus<float>());
     const Feeds feeds = feedsOn ({ { direction, feed } });
 
-    // The countdown is set to (P + 1) x 512 in every block that marks the direction and counts
-    // down by the length of each later block.
+    // A block that marks the direction sets the countdown to what its input still needs: the
+    // rest of the partition it ends in and one step per further partition. Later blocks count it
+    // down by their length, and the direction runs in a block only while something is left.
     Driver driver (engine, feeds, length);
     bool active = false;
     int countdown = 0;
@@ -591,16 +592,14 @@ TEST_P (DirectionSwitchOff, StopsAfterItsTailAndRestartsClean)
         const int start = driver.getPosition();
         const int n = std::min (c.blockSize, length - start);
         const bool marked = std::any_of (feed.begin() + start, feed.begin() + start + n, [] (float x) { return x != 0.0f; });
-        if (marked)
-        {
-            active = true;
-            countdown = (c.numPartitions + 1) * L;
-        }
+        active = marked || (active && countdown > 0);
 
         driver.run (n);
-        if (! marked)
+        const int end = start + n;
+        if (marked)
+            countdown = (end % L == 0 ? 0 : L - end % L) + (c.numPartitions - 1) * L;
+        else
             countdown -= n;
-        active = active && countdown >= 0;
 
         ASSERT_EQ (engine.isDirectionActive (direction), active) << "block at " << start;
         switchedOff = switchedOff || (start > firstEnd && start < restart && ! active);

@@ -294,10 +294,9 @@ TEST (VirtualSpeakerPanner, ZeroGainGlidesOutThenStopsMarkingSoTheEngineSwitches
     panner.setGain (0.0f);
 
     // Blocks that start away from the target glide and mark; the first settled block snaps to
-    // zero, silences the bus and no longer marks. The engine then counts (P + 1) x 512 samples
-    // from the end of the last marked block and switches off at the end of the block that
-    // drives the count negative.
-    const int tail = (engine.getActivePartitionCount() + 1) * partition::length;
+    // zero, silences the bus and no longer marks. The engine keeps the direction for what its
+    // last marked block left to do (the rest of that partition and one step per further
+    // partition) and leaves it out of the first block after that.
     int lastMarkedBlock = -1;
     int switchOffBlock = -1;
     for (int block = 0; block < 40 && switchOffBlock < 0; ++block)
@@ -317,7 +316,10 @@ TEST (VirtualSpeakerPanner, ZeroGainGlidesOutThenStopsMarkingSoTheEngineSwitches
     }
 
     ASSERT_GT (lastMarkedBlock, 0);
-    EXPECT_EQ (switchOffBlock, lastMarkedBlock + tail / blockSize + 1);
+    const int end = (lastMarkedBlock + 1) * blockSize;
+    const int tail = (end % partition::length == 0 ? 0 : partition::length - end % partition::length)
+                     + (engine.getActivePartitionCount() - 1) * partition::length;
+    EXPECT_EQ (switchOffBlock, lastMarkedBlock + (tail + blockSize - 1) / blockSize + 1);
 }
 } // namespace
 } // namespace orvalune
