@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace orvalune
 {
@@ -9,6 +10,8 @@ namespace
 {
 using Lanes = BiquadCascade::Lanes;
 using LaneMask = long long __attribute__ ((vector_size (sizeof (Lanes))));
+using EarPair = double __attribute__ ((vector_size (2 * sizeof (double))));
+using FloatEarPair = float __attribute__ ((vector_size (2 * sizeof (float))));
 constexpr int lanesPerVector = 2 * BiquadCascade::sectionsPerVector;
 
 // Lane by lane, `whenOne` where `weight` is 1 and `whenZero` where it is 0, exactly: arithmetic
@@ -72,8 +75,8 @@ struct Wavefront
 };
 
 // Where a group takes its samples from and puts its output: the ears themselves (float) or the
-// piece that carries a block from one group to the next (double). The first group also applies
-// the gain. Output lags input by a fixed number of steps, so the two may be the same.
+// piece that carries a block from one group to the next (double). Output lags input by a fixed
+// number of steps, so the two may be the same.
 template <typename In, typename Out>
 struct Ends
 {
@@ -81,7 +84,6 @@ struct Ends
     const In* inRight;
     Out* outLeft;
     Out* outRight;
-    double gain;
 };
 
 // One block of both ears through one group. Inlined into each copy of runGroups, so that it is
@@ -101,12 +103,21 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
     // The group's sections sit at the end of its lanes, so that the output is always in the last
     // two lanes, `last` steps after its sample went in; the lanes before them pass it on unchanged.
     constexpr int last = numVectors * BiquadCascade::sectionsPerVector - 1;
-    auto left = [&ends] (int index) { return ends.gain * (double) ends.inLeft[index]; };
-    auto right = [&ends] (int index) { return ends.gain * (double) ends.inRight[index]; };
+    auto left = [&ends] (int index) { return (double) ends.inLeft[index]; };
+    auto right = [&ends] (int index) { return (double) ends.inRight[index]; };
     auto emit = [&ends] (int index, const Lanes& output)
     {
-        ends.outLeft[index] = (Out) output[lanesPerVector - 2];
-        ends.outRight[index] = (Out) output[lanesPerVector - 1];
+        // Both ears converted by one instruction.
+        const EarPair ears { output[lanesPerVector - 2], output[lanesPerVector - 1] };
+        if constexpr (std::is_same_v<Out, float>)
+        {
+            const FloatEarPair rounded = __builtin_convertvector (ears, FloatEarPair);
+            ends.outLeft[index] = rounded[0], ends.outRight[index] = rounded[1];
+        }
+        else
+        {
+            ends.outLeft[index] = ears[0], ends.outRight[index] = ears[1];
+        }
     };
 
     // Section s filters samples 0 .. n - 1 in steps s .. s + n - 1: the wavefront fills, runs
@@ -159,20 +170,20 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
 // Where the processor has AVX-512 or AVX2, a copy with wider vectors runs.
 __attribute__ ((target_clones ("avx512f", "avx2", "default")))
 void runGroups (std::vector<BiquadCascade::Group>& groups, float* left, float* right, double* pieceLeft,
-                double* pieceRight, double gain, int n) noexcept
+                double* pieceRight, int n) noexcept
 {
     const size_t count = groups.size();
     for (size_t g = 0; g < count; ++g)
     {
         const bool first = g == 0, final = g + 1 == count;
         if (first && final)
-            runGroup (groups[g], Ends<float, float> { left, right, left, right, gain }, n);
+            runGroup (groups[g], Ends<float, float> { left, right, left, right }, n);
         else if (first)
-            runGroup (groups[g], Ends<float, double> { left, right, pieceLeft, pieceRight, gain }, n);
+            runGroup (groups[g], Ends<float, double> { left, right, pieceLeft, pieceRight }, n);
         else if (final)
-            runGroup (groups[g], Ends<double, float> { pieceLeft, pieceRight, left, right, 1.0 }, n);
+            runGroup (groups[g], Ends<double, float> { pieceLeft, pieceRight, left, right }, n);
         else
-            runGroup (groups[g], Ends<double, double> { pieceLeft, pieceRight, pieceLeft, pieceRight, 1.0 }, n);
+            runGroup (groups[g], Ends<double, double> { pieceLeft, pieceRight, pieceLeft, pieceRight }, n);
     }
 }
 } // namespace
@@ -189,8 +200,11 @@ BiquadCascade::BiquadCascade (const std::vector<ParametricEq::Coefficients>& sec
         const int idle = group.numVectors * sectionsPerVector - numSections;
         for (int s = 0; s < group.numVectors * sectionsPerVector; ++s)
         {
-            // The first lanes, ahead of the group's sections, pass their input on unchanged.
-            const auto k = s >= idle ? sections[first + (size_t) (s - idle)] : ParametricEq::Coefficients {};
+            // The first lanes, ahead of the group's sections, pass their input on unchanged. The
+            // gain scales the numerator of the first section.
+            auto k = s >= idle ? sections[first + (size_t) (s - idle)] : ParametricEq::Coefficients {};
+            if (first == 0 && s == idle)
+                k.b0 *= gain, k.b1 *= gain, k.b2 *= gain;
             const int v = s / sectionsPerVector;
             for (int lane = 2 * (s % sectionsPerVector); lane < 2 * (s % sectionsPerVector) + 2; ++lane)
             {
@@ -223,7 +237,7 @@ void BiquadCascade::process (float* left, float* right, int numSamples) noexcept
     }
 
     for (int start = 0; start < numSamples; start += pieceLength)
-        runGroups (groups, left + start, right + start, piece[0].data(), piece[1].data(), gain,
+        runGroups (groups, left + start, right + start, piece[0].data(), piece[1].data(),
                    std::min (pieceLength, numSamples - start));
 }
 } // namespace orvalune
