@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cstring>
+#include <type_traits>
 
 namespace orvalune
 {
@@ -9,6 +10,8 @@ namespace
 {
 using Lanes = BiquadCascade::Lanes;
 using LaneMask = long long __attribute__ ((vector_size (sizeof (Lanes))));
+using EarPair = double __attribute__ ((vector_size (2 * sizeof (double))));
+using FloatEarPair = float __attribute__ ((vector_size (2 * sizeof (float))));
 constexpr int lanesPerVector = 2 * BiquadCascade::sectionsPerVector;
 
 // Lane by lane, `whenOne` where `weight` is 1 and `whenZero` where it is 0, exactly: arithmetic
@@ -71,10 +74,22 @@ struct Wavefront
     }
 };
 
-// One block of both ears through one group, in place. Inlined into each copy of
-// runGroups, so that it is compiled for that copy's instructions.
-template <int numVectors>
-__attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, double* left, double* right, int n) noexcept
+// Where a group takes its samples from and puts its output: the ears themselves (float) or the
+// piece that carries a block from one group to the next (double). Output lags input by a fixed
+// number of steps, so the two may be the same.
+template <typename In, typename Out>
+struct Ends
+{
+    const In* inLeft;
+    const In* inRight;
+    Out* outLeft;
+    Out* outRight;
+};
+
+// One block of both ears through one group. Inlined into each copy of runGroups, so that it is
+// compiled for that copy's instructions.
+template <int numVectors, typename In, typename Out>
+__attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, const Ends<In, Out>& ends, int n) noexcept
 {
     Wavefront<numVectors> w;
     for (int v = 0; v < numVectors; ++v)
@@ -88,10 +103,21 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
     // The group's sections sit at the end of its lanes, so that the output is always in the last
     // two lanes, `last` steps after its sample went in; the lanes before them pass it on unchanged.
     constexpr int last = numVectors * BiquadCascade::sectionsPerVector - 1;
-    auto emit = [left, right] (int index, const Lanes& output)
+    auto left = [&ends] (int index) { return (double) ends.inLeft[index]; };
+    auto right = [&ends] (int index) { return (double) ends.inRight[index]; };
+    auto emit = [&ends] (int index, const Lanes& output)
     {
-        left[index] = output[lanesPerVector - 2];
-        right[index] = output[lanesPerVector - 1];
+        // Both ears converted by one instruction.
+        const EarPair ears { output[lanesPerVector - 2], output[lanesPerVector - 1] };
+        if constexpr (std::is_same_v<Out, float>)
+        {
+            const FloatEarPair rounded = __builtin_convertvector (ears, FloatEarPair);
+            ends.outLeft[index] = rounded[0], ends.outRight[index] = rounded[1];
+        }
+        else
+        {
+            ends.outLeft[index] = ears[0], ends.outRight[index] = ears[1];
+        }
     };
 
     // Section s filters samples 0 .. n - 1 in steps s .. s + n - 1: the wavefront fills, runs
@@ -112,10 +138,10 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
     {
         Lanes weights[numVectors];
         underWay (step, n, weights);
-        w.template step<true> (left[step], right[step], weights);
+        w.template step<true> (left (step), right (step), weights);
     }
     for (; step < n; ++step)
-        emit (step - last, w.template step<false> (left[step], right[step]));
+        emit (step - last, w.template step<false> (left (step), right (step)));
     for (; step < n + last; ++step)
     {
         Lanes weights[numVectors];
@@ -129,18 +155,35 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
         store (group.x1[v], w.x1[v]), store (group.x2[v], w.x2[v]), store (group.y1[v], w.y1[v]), store (group.y2[v], w.y2[v]);
 }
 
+template <typename In, typename Out>
+__attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, const Ends<In, Out>& ends, int n) noexcept
+{
+    if (group.numVectors == 1)
+        runGroup<1> (group, ends, n);
+    else if (group.numVectors == 2)
+        runGroup<2> (group, ends, n);
+    else
+        runGroup<3> (group, ends, n);
+}
+
+// The ears go through the groups in turn, in place; between groups they stay in double precision.
 // Where the processor has AVX-512 or AVX2, a copy with wider vectors runs.
 __attribute__ ((target_clones ("avx512f", "avx2", "default")))
-void runGroups (std::vector<BiquadCascade::Group>& groups, double* left, double* right, int n) noexcept
+void runGroups (std::vector<BiquadCascade::Group>& groups, float* left, float* right, double* pieceLeft,
+                double* pieceRight, int n) noexcept
 {
-    for (auto& group : groups)
+    const size_t count = groups.size();
+    for (size_t g = 0; g < count; ++g)
     {
-        if (group.numVectors == 1)
-            runGroup<1> (group, left, right, n);
-        else if (group.numVectors == 2)
-            runGroup<2> (group, left, right, n);
+        const bool first = g == 0, final = g + 1 == count;
+        if (first && final)
+            runGroup (groups[g], Ends<float, float> { left, right, left, right }, n);
+        else if (first)
+            runGroup (groups[g], Ends<float, double> { left, right, pieceLeft, pieceRight }, n);
+        else if (final)
+            runGroup (groups[g], Ends<double, float> { pieceLeft, pieceRight, left, right }, n);
         else
-            runGroup<3> (group, left, right, n);
+            runGroup (groups[g], Ends<double, double> { pieceLeft, pieceRight, pieceLeft, pieceRight }, n);
     }
 }
 } // namespace
@@ -157,8 +200,11 @@ BiquadCascade::BiquadCascade (const std::vector<ParametricEq::Coefficients>& sec
         const int idle = group.numVectors * sectionsPerVector - numSections;
         for (int s = 0; s < group.numVectors * sectionsPerVector; ++s)
         {
-            // The first lanes, ahead of the group's sections, pass their input on unchanged.
-            const auto k = s >= idle ? sections[first + (size_t) (s - idle)] : ParametricEq::Coefficients {};
+            // The first lanes, ahead of the group's sections, pass their input on unchanged. The
+            // gain scales the numerator of the first section.
+            auto k = s >= idle ? sections[first + (size_t) (s - idle)] : ParametricEq::Coefficients {};
+            if (first == 0 && s == idle)
+                k.b0 *= gain, k.b1 *= gain, k.b2 *= gain;
             const int v = s / sectionsPerVector;
             for (int lane = 2 * (s % sectionsPerVector); lane < 2 * (s % sectionsPerVector) + 2; ++lane)
             {
@@ -183,20 +229,15 @@ BiquadCascade::BiquadCascade (const std::vector<ParametricEq::Coefficients>& sec
 
 void BiquadCascade::process (float* left, float* right, int numSamples) noexcept
 {
-    for (int start = 0; start < numSamples; start += pieceLength)
+    if (groups.empty())
     {
-        const int n = std::min (pieceLength, numSamples - start);
-        for (int i = 0; i < n; ++i)
-            piece[0][(size_t) i] = gain * (double) left[start + i];
-        for (int i = 0; i < n; ++i)
-            piece[1][(size_t) i] = gain * (double) right[start + i];
-
-        runGroups (groups, piece[0].data(), piece[1].data(), n);
-
-        for (int i = 0; i < n; ++i)
-            left[start + i] = (float) piece[0][(size_t) i];
-        for (int i = 0; i < n; ++i)
-            right[start + i] = (float) piece[1][(size_t) i];
+        for (int i = 0; i < numSamples; ++i)
+            left[i] = (float) (gain * (double) left[i]), right[i] = (float) (gain * (double) right[i]);
+        return;
     }
+
+    for (int start = 0; start < numSamples; start += pieceLength)
+        runGroups (groups, left + start, right + start, piece[0].data(), piece[1].data(),
+                   std::min (pieceLength, numSamples - start));
 }
 } // namespace orvalune

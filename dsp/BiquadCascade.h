@@ -20,7 +20,8 @@ public:
     static constexpr int sectionsPerVector = 4;
     static constexpr int maxVectorsPerGroup = 3;
     static constexpr int maxSectionsPerGroup = sectionsPerVector * maxVectorsPerGroup;
-    // Longer blocks run in pieces of this length: the wavefront fills and drains once per piece.
+    // Longer blocks run in pieces of this length: the wavefront fills and drains once per piece,
+    // and a piece goes from group to group in `piece`.
     static constexpr int pieceLength = 1024;
 
     BiquadCascade (const std::vector<ParametricEq::Coefficients>& sections, double gain);
@@ -48,6 +49,6 @@ public:
 private:
     double gain = 1.0;
     std::vector<Group> groups;
-    std::array<std::array<double, pieceLength>, 2> piece; // [ear][sample], the piece in flight
+    std::array<std::array<double, pieceLength>, 2> piece; // [ear][sample], between groups
 };
 } // namespace orvalune
