@@ -1,5 +1,7 @@
 #include "dsp/BiquadCascade.h"
 
+#include "dsp/ProcessorCopies.h"
+
 #include <algorithm>
 #include <cstring>
 #include <type_traits>
@@ -14,11 +16,12 @@ using EarPair = double __attribute__ ((vector_size (2 * sizeof (double))));
 using FloatEarPair = float __attribute__ ((vector_size (2 * sizeof (float))));
 constexpr int lanesPerVector = 2 * BiquadCascade::sectionsPerVector;
 
-// Lane by lane, `whenOne` where `weight` is 1 and `whenZero` where it is 0, exactly: arithmetic
-// keeps this in vector instructions, where comparisons and selects on these vectors do not.
-inline Lanes blend (Lanes weight, Lanes whenOne, Lanes whenZero) noexcept
+// Lane by lane, `state` becomes `next` where `weight` is 1 and stays where it is 0, exactly:
+// arithmetic keeps this in vector instructions, where comparisons and selects on these vectors
+// do not.
+inline void blend (Lanes& state, const Lanes& next, const Lanes& weight) noexcept
 {
-    return weight * whenOne + (1.0 - weight) * whenZero;
+    state = weight * next + (1.0 - weight) * state;
 }
 
 inline void load (Lanes& lanes, const double* values) noexcept
@@ -42,7 +45,7 @@ struct Wavefront
     // `underWay` (partial steps only) is 1 in the lanes of sections that filter a sample in this
     // step and 0 in those that keep their state.
     template <bool partial>
-    __attribute__ ((always_inline)) inline Lanes step (double left, double right, const Lanes* underWay = nullptr) noexcept
+    __attribute__ ((always_inline)) inline void step (double left, double right, const Lanes* underWay = nullptr) noexcept
     {
         // Section s takes what section s - 1 gave in the step before; the first takes the sample.
         Lanes x[numVectors];
@@ -58,10 +61,10 @@ struct Wavefront
             const Lanes y = (earlier - a1[v] * y1[v]) + b0[v] * x[v];
             if constexpr (partial)
             {
-                x2[v] = blend (underWay[v], x1[v], x2[v]);
-                x1[v] = blend (underWay[v], x[v], x1[v]);
-                y2[v] = blend (underWay[v], y1[v], y2[v]);
-                y1[v] = blend (underWay[v], y, y1[v]);
+                blend (x2[v], x1[v], underWay[v]);
+                blend (x1[v], x[v], underWay[v]);
+                blend (y2[v], y1[v], underWay[v]);
+                blend (y1[v], y, underWay[v]);
             }
             else
             {
@@ -70,8 +73,10 @@ struct Wavefront
             }
             previous[v] = y;
         }
-        return previous[numVectors - 1];
     }
+
+    // The last section's output of the step just made.
+    const Lanes& output() const noexcept { return previous[numVectors - 1]; }
 };
 
 // Where a group takes its samples from and puts its output: the ears themselves (float) or the
@@ -141,14 +146,17 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
         w.template step<true> (left (step), right (step), weights);
     }
     for (; step < n; ++step)
-        emit (step - last, w.template step<false> (left (step), right (step)));
+    {
+        w.template step<false> (left (step), right (step));
+        emit (step - last, w.output());
+    }
     for (; step < n + last; ++step)
     {
         Lanes weights[numVectors];
         underWay (step, n, weights);
-        const Lanes output = w.template step<true> (0.0, 0.0, weights);
+        w.template step<true> (0.0, 0.0, weights);
         if (step >= last)
-            emit (step - last, output);
+            emit (step - last, w.output());
     }
 
     for (int v = 0; v < numVectors; ++v)
@@ -168,7 +176,7 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
 
 // The ears go through the groups in turn, in place; between groups they stay in double precision.
 // Where the processor has AVX-512 or AVX2, a copy with wider vectors runs.
-__attribute__ ((target_clones ("avx512f", "avx2", "default")))
+ORVALUNE_COPIES_FOR ("avx512f", "avx2")
 void runGroups (std::vector<BiquadCascade::Group>& groups, float* left, float* right, double* pieceLeft,
                 double* pieceRight, int n) noexcept
 {

@@ -1,25 +1,14 @@
 #include "dsp/SpectralMultiplyAdd.h"
 
-#include <cstring>
+#include "dsp/ProcessorCopies.h"
 
-// The load-time choice between copies of a function runs before a sanitizer's runtime has
-// started, and crashes in its instrumentation: sanitized builds keep the baseline copy only.
-#if defined(__SANITIZE_THREAD__) || defined(__SANITIZE_ADDRESS__)
- #define ORVALUNE_AVX2_COPY
-#elif defined(__has_feature)
- #if __has_feature(thread_sanitizer) || __has_feature(address_sanitizer)
-  #define ORVALUNE_AVX2_COPY
- #endif
-#endif
-#ifndef ORVALUNE_AVX2_COPY
- #define ORVALUNE_AVX2_COPY __attribute__ ((target_clones ("arch=x86-64-v3", "default")))
-#endif
+#include <cstring>
 
 namespace orvalune
 {
 // The portable build targets baseline x86-64; where the processor has AVX2 and FMA a second
 // copy of the loop, chosen once at load time, does twice the bins per instruction.
-ORVALUNE_AVX2_COPY
+ORVALUNE_COPIES_FOR ("arch=x86-64-v3")
 void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
                           float* __restrict rightRe, float* __restrict rightIm,
                           const float* __restrict xRe, const float* __restrict xIm,
@@ -36,7 +25,7 @@ void multiplyAddBothEars (float* __restrict leftRe, float* __restrict leftIm,
     }
 }
 
-ORVALUNE_AVX2_COPY
+ORVALUNE_COPIES_FOR ("arch=x86-64-v3")
 void sumOfProducts (float* __restrict sumRe, float* __restrict sumIm, const float* x, const int* xIndex,
                     const float* h, int count, int numBins) noexcept
 {
