@@ -2,7 +2,7 @@
 // a headphone correction, with a ten-filter parametric EQ and with a 4096-tap impulse response,
 // side by side in one run; and one engine step of an impulse-response correction alone, by
 // response length.
-#include "PreparedProcessor.h"
+#include "BlockLoop.h"
 
 #include "dsp/HeadphoneCorrection.h"
 
@@ -66,16 +66,7 @@ void processBlockWithHeadphoneEq (benchmark::State& state)
         file.deleteFile();
     }
 
-    const auto source = noiseBlock (channels, blockSize);
-    juce::AudioBuffer<float> block (channels, blockSize);
-
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        block.makeCopyOf (source, true);
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
+    processCopiesOf (state, processor, noiseBlock (channels, blockSize));
 }
 
 // Averaged over enough steps that the long stages' rare, large transforms take their share.

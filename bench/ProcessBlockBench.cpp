@@ -1,8 +1,6 @@
 // processBlock throughput with the built-in responses at 48 kHz and 512-sample blocks.
 // The "x_realtime" counter is seconds of audio rendered per second of CPU time.
-#include "PreparedProcessor.h"
-
-#include <benchmark/benchmark.h>
+#include "BlockLoop.h"
 
 
 namespace
@@ -18,16 +16,7 @@ void processBlockForLayout (benchmark::State& state)
     prepareAsHost (processor, channels, sampleRate, blockSize);
     processor.setInputConfiguration (configuration);
 
-    const auto source = noiseBlock (channels, blockSize);
-    juce::AudioBuffer<float> block (channels, blockSize);
-
-    juce::MidiBuffer midi;
-    for (auto _ : state)
-    {
-        block.makeCopyOf (source, true);
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
+    processCopiesOf (state, processor, noiseBlock (channels, blockSize));
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate);
 }
@@ -49,22 +38,15 @@ void processBlockWhileTheHeadTurns (benchmark::State& state)
     if (head == 2)
         tracker.setAngle (orvalune::HeadTracker::Axis::yaw, 7.0f);
 
-    const auto source = noiseBlock (channels, blockSize);
-    juce::AudioBuffer<float> block (channels, blockSize);
-
-    juce::MidiBuffer midi;
     float yaw = 0.0f;
-    for (auto _ : state)
+    processCopiesOf (state, processor, noiseBlock (channels, blockSize), [&]
     {
         if (turning)
         {
             yaw = yaw >= 179.0f ? -180.0f : yaw + 0.93f;
             tracker.setAngle (orvalune::HeadTracker::Axis::yaw, yaw);
         }
-        block.makeCopyOf (source, true);
-        processor.processBlock (block, midi);
-        benchmark::DoNotOptimize (block.getReadPointer (0));
-    }
+    });
     state.counters["x_realtime"] = benchmark::Counter ((double) state.iterations() * blockSize / sampleRate,
                                                        benchmark::Counter::kIsRate);
 }
