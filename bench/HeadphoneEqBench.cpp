@@ -1,10 +1,11 @@
 // processBlock for 7.1.4 with the built-in responses at 48 kHz and 512-sample blocks, without
 // a headphone correction, with a ten-filter parametric EQ and with a 4096-tap impulse response,
-// side by side in one run; and one engine step of an impulse-response correction alone, by
-// response length.
+// side by side in one run; and one engine step of each correction alone (impulse responses by
+// length).
 #include "BlockLoop.h"
 
 #include "dsp/HeadphoneCorrection.h"
+#include "dsp/ParametricEqReader.h"
 
 #include <benchmark/benchmark.h>
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -69,6 +70,26 @@ void processBlockWithHeadphoneEq (benchmark::State& state)
     processCopiesOf (state, processor, noiseBlock (channels, blockSize));
 }
 
+// Engine steps through one correction, each on a fresh copy of the same noise.
+void timeSteps (benchmark::State& state, orvalune::HeadphoneCorrection& correction)
+{
+    const auto source = noiseBlock (2, orvalune::partition::length);
+    juce::AudioBuffer<float> ears (2, orvalune::partition::length);
+    for (auto _ : state)
+    {
+        ears.makeCopyOf (source, true);
+        correction.processStep (ears.getWritePointer (0), ears.getWritePointer (1));
+        benchmark::DoNotOptimize (ears.getReadPointer (0));
+    }
+}
+
+// One engine step of the ten-filter parametric EQ alone.
+void parametricEqStep (benchmark::State& state)
+{
+    const auto eq = orvalune::ParametricEqReader::read (tenFilters).eq;
+    timeSteps (state, *orvalune::HeadphoneCorrection::parametric (*eq, 48000.0));
+}
+
 // Averaged over enough steps that the long stages' rare, large transforms take their share.
 void headphoneCorrectionStep (benchmark::State& state)
 {
@@ -76,18 +97,10 @@ void headphoneCorrectionStep (benchmark::State& state)
     std::vector<float> response ((size_t) taps);
     for (int k = 0; k < taps; ++k)
         response[(size_t) k] = (float) ((k == 0 ? 0.8 : 0.0) + 0.3 * std::exp (-8.0 * k / taps) * std::sin (0.05 * k));
-    const auto correction = orvalune::HeadphoneCorrection::impulse (response, response);
-
-    const auto source = noiseBlock (2, orvalune::partition::length);
-    juce::AudioBuffer<float> ears (2, orvalune::partition::length);
-    for (auto _ : state)
-    {
-        ears.makeCopyOf (source, true);
-        correction->processStep (ears.getWritePointer (0), ears.getWritePointer (1));
-        benchmark::DoNotOptimize (ears.getReadPointer (0));
-    }
+    timeSteps (state, *orvalune::HeadphoneCorrection::impulse (response, response));
 }
 } // namespace
 
 BENCHMARK (processBlockWithHeadphoneEq)->ArgName ("correction")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (parametricEqStep)->Unit (benchmark::kMicrosecond);
 BENCHMARK (headphoneCorrectionStep)->ArgName ("taps")->Arg (512)->Arg (4096)->Arg (65536)->Unit (benchmark::kMicrosecond);

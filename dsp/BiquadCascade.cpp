@@ -4,7 +4,6 @@
 
 #include <algorithm>
 #include <cstring>
-#include <type_traits>
 
 namespace orvalune
 {
@@ -12,16 +11,13 @@ namespace
 {
 using Lanes = BiquadCascade::Lanes;
 using LaneMask = long long __attribute__ ((vector_size (sizeof (Lanes))));
-using EarPair = double __attribute__ ((vector_size (2 * sizeof (double))));
-using FloatEarPair = float __attribute__ ((vector_size (2 * sizeof (float))));
-constexpr int lanesPerVector = 2 * BiquadCascade::sectionsPerVector;
+constexpr int slots = BiquadCascade::sectionsPerVector;
+static_assert (BiquadCascade::maxLag == BiquadCascade::lastStart (BiquadCascade::maxVectorsPerGroup));
 
-// Lane by lane, `state` becomes `next` where `weight` is 1 and stays where it is 0, exactly:
-// arithmetic keeps this in vector instructions, where comparisons and selects on these vectors
-// do not.
-inline void blend (Lanes& state, const Lanes& next, const Lanes& weight) noexcept
+// Lane by lane, `state` becomes `next` where `underWay` is set and stays where it is not.
+inline void select (Lanes& state, const Lanes& next, const LaneMask& underWay) noexcept
 {
-    state = weight * next + (1.0 - weight) * state;
+    state = underWay ? next : state;
 }
 
 inline void load (Lanes& lanes, const double* values) noexcept
@@ -34,203 +30,238 @@ inline void store (double* values, const Lanes& lanes) noexcept
     std::memcpy (values, &lanes, sizeof lanes);
 }
 
+inline void load (LaneMask& lanes, const long long* values) noexcept
+{
+    std::memcpy (&lanes, values, sizeof lanes);
+}
+
+// The lowest slot's pair, where the group's last section is.
+inline void emit (double* pair, const Lanes& lanes) noexcept
+{
+    std::memcpy (pair, &lanes, 2 * sizeof (double));
+}
+
 // A group's coefficients and state, held in registers while it runs over a block.
+//
+// A vector after the first reads its input and the two inputs before it from the last three
+// outputs of the vector before; only the first vector, whose input moves by a slot, keeps its
+// last inputs. That reading assumes that the section before moved on in each step between, so
+// at the end of a block every section takes one step more than it has samples, on whatever
+// comes in, and the group's state is kept from before that step (see runGroup).
 template <int numVectors>
 struct Wavefront
 {
-    Lanes b0[numVectors], b1[numVectors], b2[numVectors], a1[numVectors], a2[numVectors];
-    Lanes x1[numVectors], x2[numVectors], y1[numVectors], y2[numVectors];
-    Lanes previous[numVectors]; // the outputs of the step before
+    // A section's own recursion reads its last two outputs, the vector after it reads three.
+    static constexpr int outputsKept = 3;
+    static constexpr int inputsKept = 2;
 
-    // `underWay` (partial steps only) is 1 in the lanes of sections that filter a sample in this
-    // step and 0 in those that keep their state.
-    template <bool partial>
-    __attribute__ ((always_inline)) inline void step (double left, double right, const Lanes* underWay = nullptr) noexcept
+    Lanes b0[numVectors], b1[numVectors], b2[numVectors], a1[numVectors], a2[numVectors];
+    Lanes y[numVectors][outputsKept]; // the last outputs, newest first (at phase 0)
+    // The first vector's last inputs, newest first (at phase 0). Whole steps use the first two;
+    // the third keeps, through a block's step more, an input that the state kept needs.
+    Lanes x[inputsKept + 1];
+
+    // The first vector's input: the last vector's outputs of two steps back one slot down, with
+    // the sample at `pair` in the top slot. The sample comes in as the top of a whole vector read
+    // from memory (the pairs before it are there too, and not used), which costs no shuffle.
+    __attribute__ ((always_inline)) static inline void firstInput (const double* pair, const Lanes& lastOutputs, Lanes& input) noexcept
     {
-        // Section s takes what section s - 1 gave in the step before; the first takes the sample.
-        Lanes x[numVectors];
-        x[0] = __builtin_shuffle (Lanes { left, right }, previous[0], LaneMask { 0, 1, 8, 9, 10, 11, 12, 13 });
+        Lanes endingWithSample;
+        std::memcpy (&endingWithSample, pair + 2 - 2 * slots, sizeof endingWithSample);
+        input = __builtin_shuffle (lastOutputs, endingWithSample, LaneMask { 2, 3, 4, 5, 6, 7, 14, 15 });
+    }
+
+    __attribute__ ((always_inline)) inline void filter (int v, const Lanes& in, const Lanes& inLast, const Lanes& inBefore,
+                                                        const Lanes& yLast, const Lanes& yBefore, Lanes& out) const noexcept
+    {
+        // Oldest terms first, the section's own last output last: waiting on it is the only wait
+        // that a step cannot overlap with the step before.
+        const Lanes older = b1[v] * inLast + b2[v] * inBefore;
+        const Lanes earlier = (older - a2[v] * yBefore) + b0[v] * in;
+        out = earlier - a1[v] * yLast;
+    }
+
+    // One step, after which the state is newest first again. `underWay` (partial steps only) is
+    // set in the lanes of sections that take this step; the others keep their state.
+    template <bool partial>
+    __attribute__ ((always_inline)) inline void step (const double* pair, const LaneMask* underWay = nullptr) noexcept
+    {
+        Lanes input, fresh[numVectors];
+        firstInput (pair, y[numVectors - 1][1], input);
+        filter (0, input, x[0], x[1], y[0][0], y[0][1], fresh[0]);
         for (int v = 1; v < numVectors; ++v)
-            x[v] = __builtin_shuffle (previous[v - 1], previous[v], LaneMask { 6, 7, 8, 9, 10, 11, 12, 13 });
+            filter (v, y[v - 1][0], y[v - 1][1], y[v - 1][2], y[v][0], y[v][1], fresh[v]);
 
         for (int v = 0; v < numVectors; ++v)
         {
-            // The terms of earlier samples first, those two steps back innermost: the fewer
-            // operations wait on the step before, the sooner the next step can start.
-            const Lanes earlier = b1[v] * x1[v] + (b2[v] * x2[v] - a2[v] * y2[v]);
-            const Lanes y = (earlier - a1[v] * y1[v]) + b0[v] * x[v];
+            for (int k = outputsKept - 1; k > 0; --k)
+            {
+                if constexpr (partial)
+                    select (y[v][k], y[v][k - 1], underWay[v]);
+                else
+                    y[v][k] = y[v][k - 1];
+            }
             if constexpr (partial)
-            {
-                blend (x2[v], x1[v], underWay[v]);
-                blend (x1[v], x[v], underWay[v]);
-                blend (y2[v], y1[v], underWay[v]);
-                blend (y1[v], y, underWay[v]);
-            }
+                select (y[v][0], fresh[v], underWay[v]);
             else
-            {
-                x2[v] = x1[v], x1[v] = x[v];
-                y2[v] = y1[v], y1[v] = y;
-            }
-            previous[v] = y;
+                y[v][0] = fresh[v];
+        }
+        if constexpr (partial)
+        {
+            select (x[2], x[1], underWay[0]);
+            select (x[1], x[0], underWay[0]);
+            select (x[0], input, underWay[0]);
+        }
+        else
+        {
+            x[1] = x[0], x[0] = input;
         }
     }
 
-    // The last section's output of the step just made.
-    const Lanes& output() const noexcept { return previous[numVectors - 1]; }
+    // A whole step at `phase` of sixSteps, its output to `output`. Instead of moving the state
+    // along, each step writes over the oldest values, which the next step reads as the newest:
+    // the copies that moving takes would compete with the arithmetic for the same ports.
+    template <int phase>
+    __attribute__ ((always_inline)) inline void wholeStep (const double* pair, double* output) noexcept
+    {
+        static_assert (outputsKept == 3 && inputsKept == 2, "the phases turn both round in six steps");
+        constexpr int newest = (3 - phase % 3) % 3, second = (newest + 1) % 3, oldest = (newest + 2) % 3;
+        constexpr int inNewest = phase % 2, inSecond = 1 - inNewest;
+
+        Lanes input;
+        firstInput (pair, y[numVectors - 1][second], input);
+        // From the last vector back, so that a vector reads the oldest outputs of the one before
+        // before they are written over.
+        for (int v = numVectors - 1; v > 0; --v)
+            filter (v, y[v - 1][newest], y[v - 1][second], y[v - 1][oldest], y[v][newest], y[v][second], y[v][oldest]);
+        filter (0, input, x[inNewest], x[inSecond], y[0][newest], y[0][second], y[0][oldest]);
+        x[inSecond] = input;
+        emit (output, y[numVectors - 1][oldest]);
+    }
+
+    // Six whole steps, after which the state is newest first again.
+    __attribute__ ((always_inline)) inline void sixSteps (const double* pair, double* output) noexcept
+    {
+        wholeStep<0> (pair, output);
+        wholeStep<1> (pair + 2, output + 2);
+        wholeStep<2> (pair + 4, output + 4);
+        wholeStep<3> (pair + 6, output + 6);
+        wholeStep<4> (pair + 8, output + 8);
+        wholeStep<5> (pair + 10, output + 10);
+    }
 };
 
-// Where a group takes its samples from and puts its output: the ears themselves (float) or the
-// piece that carries a block from one group to the next (double). Output lags input by a fixed
-// number of steps, so the two may be the same.
-template <typename In, typename Out>
-struct Ends
+// One block of both ears through one group, in place in `pairs`: the output lags the input by
+// a fixed number of steps, so a step never writes a pair that is still to be read. Inlined into
+// each copy of runGroups, so that it is compiled for that copy's instructions.
+template <int numVectors>
+__attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, double* pairs, int n) noexcept
 {
-    const In* inLeft;
-    const In* inRight;
-    Out* outLeft;
-    Out* outRight;
-};
-
-// One block of both ears through one group. Inlined into each copy of runGroups, so that it is
-// compiled for that copy's instructions.
-template <int numVectors, typename In, typename Out>
-__attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, const Ends<In, Out>& ends, int n) noexcept
-{
-    Wavefront<numVectors> w;
+    using Front = Wavefront<numVectors>;
+    Front w;
     for (int v = 0; v < numVectors; ++v)
     {
         load (w.b0[v], group.b0[v]), load (w.b1[v], group.b1[v]), load (w.b2[v], group.b2[v]);
         load (w.a1[v], group.a1[v]), load (w.a2[v], group.a2[v]);
-        load (w.x1[v], group.x1[v]), load (w.x2[v], group.x2[v]), load (w.y1[v], group.y1[v]), load (w.y2[v], group.y2[v]);
-        w.previous[v] = w.y1[v];
+        // The oldest output is read only after a step has written over it.
+        load (w.y[v][0], group.y[0][v]), load (w.y[v][1], group.y[1][v]);
+        w.y[v][2] = w.y[v][1];
     }
+    load (w.x[0], group.x[0]), load (w.x[1], group.x[1]);
+    w.x[2] = w.x[1];
 
-    // The group's sections sit at the end of its lanes, so that the output is always in the last
-    // two lanes, `last` steps after its sample went in; the lanes before them pass it on unchanged.
-    constexpr int last = numVectors * BiquadCascade::sectionsPerVector - 1;
-    auto left = [&ends] (int index) { return (double) ends.inLeft[index]; };
-    auto right = [&ends] (int index) { return (double) ends.inRight[index]; };
-    auto emit = [&ends] (int index, const Lanes& output)
+    // The group's sections are the last of its slots, so that the output always comes from the
+    // last one, `last` steps after its sample went in; the slots before pass it on unchanged.
+    // Section s filters samples 0 .. n - 1 from its start step on, and takes one step more: the
+    // wavefront fills, runs whole while every section has a sample, and drains.
+    constexpr int last = BiquadCascade::lastStart (numVectors);
+    LaneMask start[numVectors];
+    for (int v = 0; v < numVectors; ++v)
+        load (start[v], group.start[v]);
+    auto partialStep = [&w, &start, pairs, n] (int step)
     {
-        // Both ears converted by one instruction.
-        const EarPair ears { output[lanesPerVector - 2], output[lanesPerVector - 1] };
-        if constexpr (std::is_same_v<Out, float>)
-        {
-            const FloatEarPair rounded = __builtin_convertvector (ears, FloatEarPair);
-            ends.outLeft[index] = rounded[0], ends.outRight[index] = rounded[1];
-        }
-        else
-        {
-            ends.outLeft[index] = ears[0], ends.outRight[index] = ears[1];
-        }
-    };
-
-    // Section s filters samples 0 .. n - 1 in steps s .. s + n - 1: the wavefront fills, runs
-    // whole while every section has a sample, and drains.
-    auto underWay = [&group] (int step, int n, Lanes* weights)
-    {
-        Lanes filling[numVectors], draining[numVectors];
+        // start <= step <= start + n, from sign bits: comparisons would not stay in vector
+        // instructions here.
+        LaneMask underWay[numVectors];
         for (int v = 0; v < numVectors; ++v)
-        {
-            load (filling[v], group.filling[step < last ? step : last][v]);
-            load (draining[v], group.draining[step >= n ? step - n : last][v]);
-            weights[v] = filling[v] * draining[v];
-        }
+            underWay[v] = ((start[v] - step - 1) & (step - start[v] - n - 1)) >> 63;
+        w.template step<true> (pairs + 2 * step, underWay);
+        if (step >= last && step - last < n)
+            emit (pairs + 2 * (step - last), w.y[numVectors - 1][0]);
     };
 
     int step = 0;
     for (; step < std::min (last, n); ++step)
-    {
-        Lanes weights[numVectors];
-        underWay (step, n, weights);
-        w.template step<true> (left (step), right (step), weights);
-    }
+        partialStep (step);
+    for (; step + 6 <= n; step += 6)
+        w.sixSteps (pairs + 2 * step, pairs + 2 * (step - last));
     for (; step < n; ++step)
     {
-        w.template step<false> (left (step), right (step));
-        emit (step - last, w.output());
+        w.template step<false> (pairs + 2 * step);
+        emit (pairs + 2 * (step - last), w.y[numVectors - 1][0]);
     }
-    for (; step < n + last; ++step)
-    {
-        Lanes weights[numVectors];
-        underWay (step, n, weights);
-        w.template step<true> (0.0, 0.0, weights);
-        if (step >= last)
-            emit (step - last, w.output());
-    }
+    for (; step <= n + last; ++step)
+        partialStep (step);
 
+    // The state from before the step more.
     for (int v = 0; v < numVectors; ++v)
-        store (group.x1[v], w.x1[v]), store (group.x2[v], w.x2[v]), store (group.y1[v], w.y1[v]), store (group.y2[v], w.y2[v]);
+        store (group.y[0][v], w.y[v][1]), store (group.y[1][v], w.y[v][2]);
+    store (group.x[0], w.x[1]), store (group.x[1], w.x[2]);
 }
 
-template <typename In, typename Out>
-__attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, const Ends<In, Out>& ends, int n) noexcept
-{
-    if (group.numVectors == 1)
-        runGroup<1> (group, ends, n);
-    else if (group.numVectors == 2)
-        runGroup<2> (group, ends, n);
-    else
-        runGroup<3> (group, ends, n);
-}
-
-// The ears go through the groups in turn, in place; between groups they stay in double precision.
-// Where the processor has AVX-512 or AVX2, a copy with wider vectors runs.
+// The ears go through the groups in turn, as pairs in double precision; the pairs after the
+// block's are zero, what a draining wavefront takes in. Where the processor has AVX-512 or
+// AVX2, a copy with wider vectors runs.
 ORVALUNE_COPIES_FOR ("avx512f", "avx2")
-void runGroups (std::vector<BiquadCascade::Group>& groups, float* left, float* right, double* pieceLeft,
-                double* pieceRight, int n) noexcept
+void runGroups (std::vector<BiquadCascade::Group>& groups, float* left, float* right, double* pairs, int n) noexcept
 {
-    const size_t count = groups.size();
-    for (size_t g = 0; g < count; ++g)
+    for (int i = 0; i < n; ++i)
+        pairs[2 * i] = left[i], pairs[2 * i + 1] = right[i];
+    std::fill (pairs + 2 * n, pairs + 2 * (n + BiquadCascade::maxLag + 1), 0.0);
+
+    for (auto& group : groups)
     {
-        const bool first = g == 0, final = g + 1 == count;
-        if (first && final)
-            runGroup (groups[g], Ends<float, float> { left, right, left, right }, n);
-        else if (first)
-            runGroup (groups[g], Ends<float, double> { left, right, pieceLeft, pieceRight }, n);
-        else if (final)
-            runGroup (groups[g], Ends<double, float> { pieceLeft, pieceRight, left, right }, n);
+        if (group.numVectors == 1)
+            runGroup<1> (group, pairs, n);
+        else if (group.numVectors == 2)
+            runGroup<2> (group, pairs, n);
         else
-            runGroup (groups[g], Ends<double, double> { pieceLeft, pieceRight, pieceLeft, pieceRight }, n);
+            runGroup<3> (group, pairs, n);
     }
+
+    for (int i = 0; i < n; ++i)
+        left[i] = (float) pairs[2 * i], right[i] = (float) pairs[2 * i + 1];
 }
 } // namespace
 
 BiquadCascade::BiquadCascade (const std::vector<ParametricEq::Coefficients>& sections, double gainToApply)
-    : gain (gainToApply)
+    : gain (gainToApply),
+      pairs ((size_t) (2 * (sectionsPerVector - 1 + pieceLength + maxLag + 1)), 0.0)
 {
-    constexpr int perGroup = maxSectionsPerGroup;
-    for (size_t first = 0; first < sections.size(); first += perGroup)
+    for (size_t first = 0; first < sections.size(); first += maxSectionsPerGroup)
     {
         Group group;
-        const int numSections = (int) std::min (sections.size() - first, (size_t) perGroup);
-        group.numVectors = (numSections + sectionsPerVector - 1) / sectionsPerVector;
-        const int idle = group.numVectors * sectionsPerVector - numSections;
-        for (int s = 0; s < group.numVectors * sectionsPerVector; ++s)
+        const int numSections = (int) std::min (sections.size() - first, (size_t) maxSectionsPerGroup);
+        const int numVectors = (numSections + slots - 1) / slots;
+        const int idle = numVectors * slots - numSections;
+        group.numVectors = numVectors;
+        for (int s = 0; s < numVectors * slots; ++s)
         {
-            // The first lanes, ahead of the group's sections, pass their input on unchanged. The
+            // The first slots, ahead of the group's sections, pass their input on unchanged. The
             // gain scales the numerator of the first section.
             auto k = s >= idle ? sections[first + (size_t) (s - idle)] : ParametricEq::Coefficients {};
             if (first == 0 && s == idle)
                 k.b0 *= gain, k.b1 *= gain, k.b2 *= gain;
-            const int v = s / sectionsPerVector;
-            for (int lane = 2 * (s % sectionsPerVector); lane < 2 * (s % sectionsPerVector) + 2; ++lane)
+            const int v = s % numVectors, slot = slots - 1 - s / numVectors;
+            for (int lane = 2 * slot; lane < 2 * slot + 2; ++lane)
             {
                 group.b0[v][lane] = k.b0, group.b1[v][lane] = k.b1, group.b2[v][lane] = k.b2;
                 group.a1[v][lane] = k.a1, group.a2[v][lane] = k.a2;
             }
         }
-        // Lane of section s: under way from step s on while filling, and until step s + n - 1
-        // while draining (entry d: step n + d).
-        for (int step = 0; step <= maxSectionsPerGroup - 1; ++step)
-            for (int v = 0; v < maxVectorsPerGroup; ++v)
-                for (int lane = 0; lane < 2 * sectionsPerVector; ++lane)
-                {
-                    const int section = v * sectionsPerVector + lane / 2;
-                    const int last = group.numVectors * sectionsPerVector - 1;
-                    group.filling[step][v][lane] = step >= last || section <= step ? 1.0 : 0.0;
-                    group.draining[step][v][lane] = step >= last || section > step ? 1.0 : 0.0;
-                }
+        for (int v = 0; v < numVectors; ++v)
+            for (int lane = 0; lane < 2 * slots; ++lane)
+                group.start[v][lane] = startStep (numVectors * (slots - 1 - lane / 2) + v, numVectors);
         groups.push_back (group);
     }
 }
@@ -245,7 +276,7 @@ void BiquadCascade::process (float* left, float* right, int numSamples) noexcept
     }
 
     for (int start = 0; start < numSamples; start += pieceLength)
-        runGroups (groups, left + start, right + start, piece[0].data(), piece[1].data(),
+        runGroups (groups, left + start, right + start, pairs.data() + 2 * (sectionsPerVector - 1),
                    std::min (pieceLength, numSamples - start));
 }
 } // namespace orvalune

@@ -2,7 +2,6 @@
 
 #include "dsp/ParametricEq.h"
 
-#include <array>
 #include <vector>
 
 namespace orvalune
@@ -10,18 +9,24 @@ namespace orvalune
 // A chain of second-order sections (direct form I, double precision) run on both ears, with a
 // gain before the first. Each section's recursion waits on its own last output, so one section
 // after another over a block leaves the processor idle most of the time. Here the sections run
-// as a wavefront instead: in step t section s filters sample t - s, which section s - 1 filtered
-// in step t - 1, so every step holds one independent recursion per section and ear, side by side
-// in wide vectors (four sections by two ears each), up to twelve sections per group; longer chains
-// run group after group. Made off the audio thread; process never allocates.
+// as a wavefront instead: a section filters a sample a step or two after the section before it
+// did, so every step holds one independent recursion per section and ear, side by side in wide
+// vectors (four sections by two ears each), up to twelve sections per group; longer chains run
+// group after group. Made off the audio thread; process never allocates.
 class BiquadCascade
 {
 public:
     static constexpr int sectionsPerVector = 4;
     static constexpr int maxVectorsPerGroup = 3;
     static constexpr int maxSectionsPerGroup = sectionsPerVector * maxVectorsPerGroup;
+    // The step in which section s of a group of numVectors vectors filters a block's first
+    // sample (see Group).
+    static constexpr int startStep (int section, int numVectors) noexcept { return section + section / numVectors; }
+    static constexpr int lastStart (int numVectors) noexcept { return startStep (numVectors * sectionsPerVector - 1, numVectors); }
+    // Steps from a group's input to its output, at most: lastStart (maxVectorsPerGroup).
+    static constexpr int maxLag = maxSectionsPerGroup - 1 + (maxSectionsPerGroup - 1) / maxVectorsPerGroup;
     // Longer blocks run in pieces of this length: the wavefront fills and drains once per piece,
-    // and a piece goes from group to group in `piece`.
+    // and a piece goes from group to group in `pairs`.
     static constexpr int pieceLength = 1024;
 
     BiquadCascade (const std::vector<ParametricEq::Coefficients>& sections, double gain);
@@ -29,26 +34,39 @@ public:
     // In place; every output sample is final on return (no latency).
     void process (float* left, float* right, int numSamples) noexcept;
 
-    // Lanes: for section s of a vector, left ear at 2s, right ear at 2s + 1.
+    // Lanes: two per slot, the left ear's then the right ear's.
     using Lanes = double __attribute__ ((vector_size (2 * sectionsPerVector * sizeof (double))));
 
-    // Up to twelve sections. Coefficients, then the state (the last two inputs and outputs of
-    // each section), each as [vector][lane]: plain arrays, since a std::vector need not give
-    // them the alignment of Lanes.
+    // Up to twelve sections over numVectors vectors. Section s sits in vector s % numVectors,
+    // slot sectionsPerVector - 1 - s / numVectors: each vector takes its input from the same
+    // slot of the vector before, as it was one step earlier, and only the first vector's input
+    // moves by a slot, from the last vector as it was two steps earlier, taking the newest sample
+    // into its top slot. The last section is in the lowest slot of the last vector. The two steps
+    // on that one way round the vectors let every step wait on the step before for no more than
+    // each section's own recursion.
+    //
+    // Coefficients, then the state, each as [vector][lane]: plain arrays, since a std::vector
+    // need not give them the alignment of Lanes. The state is the last two outputs of each
+    // section, newest first, and the last two inputs of the first vector's sections: the other
+    // sections' inputs are the outputs of the sections before them.
     struct Group
     {
-        using Values = double[maxVectorsPerGroup][2 * sectionsPerVector];
+        using Lane = double[2 * sectionsPerVector];
+        using Values = Lane[maxVectorsPerGroup];
 
         int numVectors = 0;
         Values b0 {}, b1 {}, b2 {}, a1 {}, a2 {};
-        Values x1 {}, x2 {}, y1 {}, y2 {};
-        // Per step of a block's first and last few: 1 in the lanes of sections under way, else 0.
-        Values filling[maxSectionsPerGroup] {}, draining[maxSectionsPerGroup] {};
+        Values y[2] {};
+        Lane x[2] {};
+        long long start[maxVectorsPerGroup][2 * sectionsPerVector] {}; // each lane's startStep
     };
 
 private:
     double gain = 1.0;
     std::vector<Group> groups;
-    std::array<std::array<double, pieceLength>, 2> piece; // [ear][sample], between groups
+    // Both ears sample by sample, {left, right}, in double precision between groups: a piece,
+    // then maxLag + 1 zero pairs that a draining wavefront takes in. Reading a sample
+    // reads the sectionsPerVector - 1 pairs before it too, so that many lie ahead of the piece.
+    std::vector<double> pairs;
 };
 } // namespace orvalune
