@@ -10,63 +10,70 @@ namespace orvalune
 // gain before the first. Each section's recursion waits on its own last output, so one section
 // after another over a block leaves the processor idle most of the time. Here the sections run
 // as a wavefront instead: a section filters a sample a step or two after the section before it
-// did, so every step holds one independent recursion per section and ear, side by side in wide
-// vectors (four sections by two ears each), up to twelve sections per group; longer chains run
-// group after group. Made off the audio thread; process never allocates.
+// did, so every step holds one independent recursion per section and ear, side by side in
+// vectors (slots of two lanes, one per ear), three vectors per group; longer chains run group
+// after group. The vectors are the widest the processor has: 512 bits (four sections each),
+// 256 bits with AVX2 and FMA (two), else 128 bits (one). Made off the audio thread; process
+// never allocates.
 class BiquadCascade
 {
 public:
-    static constexpr int sectionsPerVector = 4;
-    static constexpr int maxVectorsPerGroup = 3;
-    static constexpr int maxSectionsPerGroup = sectionsPerVector * maxVectorsPerGroup;
+    static constexpr int maxLanes = 8; // doubles per vector, at most
+    static constexpr int vectorsPerGroup = 3;
+    static constexpr int maxSectionsPerGroup = vectorsPerGroup * maxLanes / 2;
+
     // The step in which section s of a group of numVectors vectors filters a block's first
     // sample (see Group).
     static constexpr int startStep (int section, int numVectors) noexcept { return section + section / numVectors; }
-    static constexpr int lastStart (int numVectors) noexcept { return startStep (numVectors * sectionsPerVector - 1, numVectors); }
-    // Steps from a group's input to its output, at most: lastStart (maxVectorsPerGroup).
-    static constexpr int maxLag = maxSectionsPerGroup - 1 + (maxSectionsPerGroup - 1) / maxVectorsPerGroup;
+    static constexpr int lastStart (int numVectors, int lanes) noexcept { return startStep (numVectors * lanes / 2 - 1, numVectors); }
+    // Steps from a group's input to its output, at most: lastStart (vectorsPerGroup, maxLanes).
+    static constexpr int maxLag = maxSectionsPerGroup - 1 + (maxSectionsPerGroup - 1) / vectorsPerGroup;
     // Longer blocks run in pieces of this length: the wavefront fills and drains once per piece,
     // and a piece goes from group to group in `pairs`.
     static constexpr int pieceLength = 1024;
 
-    BiquadCascade (const std::vector<ParametricEq::Coefficients>& sections, double gain);
+    // The widest vectors this processor runs, in doubles (8, 4 or 2).
+    static int widestLanes() noexcept;
+
+    // `lanes` (at most widestLanes()) is for tests: each width runs the same sections.
+    BiquadCascade (const std::vector<ParametricEq::Coefficients>& sections, double gain, int lanes = widestLanes());
 
     // In place; every output sample is final on return (no latency).
     void process (float* left, float* right, int numSamples) noexcept;
 
-    // Lanes: two per slot, the left ear's then the right ear's.
-    using Lanes = double __attribute__ ((vector_size (2 * sectionsPerVector * sizeof (double))));
-
-    // Up to twelve sections over numVectors vectors. Section s sits in vector s % numVectors,
-    // slot sectionsPerVector - 1 - s / numVectors: each vector takes its input from the same
-    // slot of the vector before, as it was one step earlier, and only the first vector's input
-    // moves by a slot, from the last vector as it was two steps earlier, taking the newest sample
-    // into its top slot. The last section is in the lowest slot of the last vector. The two steps
-    // on that one way round the vectors let every step wait on the step before for no more than
-    // each section's own recursion.
+    // Up to three vectors of `lanes` doubles, each with lanes / 2 slots. Section s sits in vector
+    // s % numVectors, slot lanes / 2 - 1 - s / numVectors: each vector takes its input from the
+    // same slot of the vector before, as it was one step earlier, and only the first vector's
+    // input moves by a slot, from the last vector as it was two steps earlier, taking the newest
+    // sample into its top slot. The last section is in the lowest slot of the last vector. The
+    // two steps on that one way round the vectors let every step wait on the step before for no
+    // more than each section's own recursion.
     //
-    // Coefficients, then the state, each as [vector][lane]: plain arrays, since a std::vector
-    // need not give them the alignment of Lanes. The state is the last two outputs of each
-    // section, newest first, and the last two inputs of the first vector's sections: the other
-    // sections' inputs are the outputs of the sections before them.
+    // Coefficients, then the state, each as [vector][lane], the first `lanes` of each row in use.
+    // The state is the last two outputs of each section, newest first, and the last two inputs
+    // of the first vector's sections: the other sections' inputs are the outputs of the sections
+    // before them.
     struct Group
     {
-        using Lane = double[2 * sectionsPerVector];
-        using Values = Lane[maxVectorsPerGroup];
+        using Lane = double[maxLanes];
+        using Values = Lane[vectorsPerGroup];
 
         int numVectors = 0;
         Values b0 {}, b1 {}, b2 {}, a1 {}, a2 {};
         Values y[2] {};
         Lane x[2] {};
-        long long start[maxVectorsPerGroup][2 * sectionsPerVector] {}; // each lane's startStep
+        long long start[vectorsPerGroup][maxLanes] {}; // each lane's startStep
     };
+
+    using Run = void (*) (std::vector<Group>& groups, float* left, float* right, double* pairs, int n);
 
 private:
     double gain = 1.0;
     std::vector<Group> groups;
+    Run run = nullptr; // compiled for the vectors' width
     // Both ears sample by sample, {left, right}, in double precision between groups: a piece,
-    // then maxLag + 1 zero pairs that a draining wavefront takes in. Reading a sample
-    // reads the sectionsPerVector - 1 pairs before it too, so that many lie ahead of the piece.
+    // then maxLag + 1 zero pairs that a draining wavefront takes in. Reading a sample reads the
+    // maxLanes / 2 - 1 pairs before it too, so that many lie ahead of the piece.
     std::vector<double> pairs;
 };
 } // namespace orvalune

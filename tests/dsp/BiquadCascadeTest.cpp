@@ -68,21 +68,27 @@ TEST_P (BiquadCascadeRun, EqualsOneSectionAfterTheOther)
         }
     }
 
-    BiquadCascade cascade (sections, gain);
-    for (int start = 0; start < length; start += blockSize)
-        cascade.process (left.data() + start, right.data() + start, std::min (blockSize, length - start));
-
-    for (int n = 0; n < length; ++n)
+    // Every vector width this processor runs, each with its own layout of the sections.
+    for (int lanes = BiquadCascade::widestLanes(); lanes >= 2; lanes /= 2)
     {
-        ASSERT_NEAR (left[(size_t) n], expected[0][(size_t) n], 1.0e-5) << "left, sample " << n;
-        ASSERT_NEAR (right[(size_t) n], expected[1][(size_t) n], 1.0e-5) << "right, sample " << n;
+        auto outLeft = left, outRight = right;
+        BiquadCascade cascade (sections, gain, lanes);
+        for (int start = 0; start < length; start += blockSize)
+            cascade.process (outLeft.data() + start, outRight.data() + start, std::min (blockSize, length - start));
+
+        for (int n = 0; n < length; ++n)
+        {
+            ASSERT_NEAR (outLeft[(size_t) n], expected[0][(size_t) n], 1.0e-5) << lanes << " lanes, left, sample " << n;
+            ASSERT_NEAR (outRight[(size_t) n], expected[1][(size_t) n], 1.0e-5) << lanes << " lanes, right, sample " << n;
+        }
     }
 }
 
 INSTANTIATE_TEST_SUITE_P (SectionsAndBlocks, BiquadCascadeRun,
                           ::testing::Values (CascadeCase { 0, 512 }, CascadeCase { 1, 512 }, CascadeCase { 3, 1 },
-                                             CascadeCase { 4, 100 }, CascadeCase { 5, 512 }, CascadeCase { 10, 300 },
-                                             CascadeCase { 12, 2500 }, CascadeCase { 13, 7 }, CascadeCase { 30, 512 }),
+                                             CascadeCase { 4, 100 }, CascadeCase { 5, 512 }, CascadeCase { 6, 33 },
+                                             CascadeCase { 10, 300 }, CascadeCase { 12, 2500 }, CascadeCase { 13, 7 },
+                                             CascadeCase { 30, 512 }),
                           [] (const auto& info) { return std::to_string (info.param.sections) + "Sections" + std::to_string (info.param.blockSize) + "Block"; });
 } // namespace
 } // namespace orvalune
