@@ -70,24 +70,35 @@ void processBlockWithHeadphoneEq (benchmark::State& state)
     processCopiesOf (state, processor, noiseBlock (channels, blockSize));
 }
 
-// Engine steps through one correction, each on a fresh copy of the same noise.
-void timeSteps (benchmark::State& state, orvalune::HeadphoneCorrection& correction)
+// Engine steps through `step` (both ears, in place), each on a fresh copy of the same noise.
+template <typename Step>
+void timeSteps (benchmark::State& state, Step step)
 {
     const auto source = noiseBlock (2, orvalune::partition::length);
     juce::AudioBuffer<float> ears (2, orvalune::partition::length);
     for (auto _ : state)
     {
         ears.makeCopyOf (source, true);
-        correction.processStep (ears.getWritePointer (0), ears.getWritePointer (1));
+        step (ears.getWritePointer (0), ears.getWritePointer (1));
         benchmark::DoNotOptimize (ears.getReadPointer (0));
     }
 }
 
-// One engine step of the ten-filter parametric EQ alone.
+// One engine step of the ten-filter parametric EQ alone, in vectors of 8, 4 or 2 doubles.
 void parametricEqStep (benchmark::State& state)
 {
+    const int lanes = (int) state.range (0);
+    if (lanes > orvalune::BiquadCascade::widestLanes())
+    {
+        state.SkipWithError ("this processor has no vectors that wide");
+        return;
+    }
     const auto eq = orvalune::ParametricEqReader::read (tenFilters).eq;
-    timeSteps (state, *orvalune::HeadphoneCorrection::parametric (*eq, 48000.0));
+    std::vector<orvalune::ParametricEq::Coefficients> sections;
+    for (const auto& band : eq->bands)
+        sections.push_back (band.design (48000.0));
+    orvalune::BiquadCascade cascade (sections, std::pow (10.0, eq->preampDb / 20.0), lanes);
+    timeSteps (state, [&cascade] (float* left, float* right) { cascade.process (left, right, orvalune::partition::length); });
 }
 
 // Averaged over enough steps that the long stages' rare, large transforms take their share.
@@ -97,10 +108,11 @@ void headphoneCorrectionStep (benchmark::State& state)
     std::vector<float> response ((size_t) taps);
     for (int k = 0; k < taps; ++k)
         response[(size_t) k] = (float) ((k == 0 ? 0.8 : 0.0) + 0.3 * std::exp (-8.0 * k / taps) * std::sin (0.05 * k));
-    timeSteps (state, *orvalune::HeadphoneCorrection::impulse (response, response));
+    const auto correction = orvalune::HeadphoneCorrection::impulse (response, response);
+    timeSteps (state, [&correction] (float* left, float* right) { correction->processStep (left, right); });
 }
 } // namespace
 
 BENCHMARK (processBlockWithHeadphoneEq)->ArgName ("correction")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (parametricEqStep)->Unit (benchmark::kMicrosecond);
+BENCHMARK (parametricEqStep)->ArgName ("lanes")->Arg (8)->Arg (4)->Arg (2)->Unit (benchmark::kMicrosecond);
 BENCHMARK (headphoneCorrectionStep)->ArgName ("taps")->Arg (512)->Arg (4096)->Arg (65536)->Unit (benchmark::kMicrosecond);
