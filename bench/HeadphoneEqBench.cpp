@@ -94,10 +94,7 @@ void parametricEqStep (benchmark::State& state)
         return;
     }
     const auto eq = orvalune::ParametricEqReader::read (tenFilters).eq;
-    std::vector<orvalune::ParametricEq::Coefficients> sections;
-    for (const auto& band : eq->bands)
-        sections.push_back (band.design (48000.0));
-    orvalune::BiquadCascade cascade (sections, std::pow (10.0, eq->preampDb / 20.0), lanes);
+    orvalune::BiquadCascade cascade (eq->sections (48000.0), eq->preampGain(), lanes);
     timeSteps (state, [&cascade] (float* left, float* right) { cascade.process (left, right, orvalune::partition::length); });
 }
 

@@ -1,6 +1,7 @@
 #include "dsp/BiquadCascade.h"
 
 #include <algorithm>
+#include <cstddef>
 #include <cstring>
 
 namespace orvalune
@@ -58,12 +59,13 @@ struct Wavefront
     using Lanes = typename Vectors<lanes>::Lanes;
     using LaneMask = typename Vectors<lanes>::Mask;
 
+    static constexpr std::size_t vectors = numVectors; // as an array bound
     // A section's own recursion reads its last two outputs, the vector after it reads three.
     static constexpr int outputsKept = 3;
     static constexpr int inputsKept = 2;
 
-    Lanes b0[numVectors], b1[numVectors], b2[numVectors], a1[numVectors], a2[numVectors];
-    Lanes y[numVectors][outputsKept]; // the last outputs, newest first (at phase 0)
+    Lanes b0[vectors], b1[vectors], b2[vectors], a1[vectors], a2[vectors];
+    Lanes y[vectors][outputsKept]; // the last outputs, newest first (at phase 0)
     // The first vector's last inputs, newest first (at phase 0). Whole steps use the first two;
     // the third keeps, through a block's step more, an input that the state kept needs.
     Lanes x[inputsKept + 1];
@@ -98,7 +100,7 @@ struct Wavefront
     template <bool partial>
     __attribute__ ((always_inline)) inline void step (const double* pair, const LaneMask* underWay = nullptr) noexcept
     {
-        Lanes input, fresh[numVectors];
+        Lanes input, fresh[vectors];
         firstInput (pair, y[numVectors - 1][1], input);
         filter (0, input, x[0], x[1], y[0][0], y[0][1], fresh[0]);
         for (int v = 1; v < numVectors; ++v)
@@ -170,7 +172,8 @@ template <int lanes, int numVectors>
 __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, double* pairs, int n) noexcept
 {
     using LaneMask = typename Vectors<lanes>::Mask;
-    Wavefront<lanes, numVectors> w;
+    using Front = Wavefront<lanes, numVectors>;
+    Front w;
     for (int v = 0; v < numVectors; ++v)
     {
         load<lanes> (w.b0[v], group.b0[v]), load<lanes> (w.b1[v], group.b1[v]), load<lanes> (w.b2[v], group.b2[v]);
@@ -187,14 +190,14 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
     // Section s filters samples 0 .. n - 1 from its start step on, and takes one step more: the
     // wavefront fills, runs whole while every section has a sample, and drains.
     constexpr int last = BiquadCascade::lastStart (numVectors, lanes);
-    LaneMask start[numVectors];
+    LaneMask start[Front::vectors];
     for (int v = 0; v < numVectors; ++v)
         load<lanes> (start[v], group.start[v]);
     auto partialStep = [&w, &start, pairs, n] (int step)
     {
         // start <= step <= start + n, from sign bits: comparisons would not stay in vector
         // instructions here.
-        LaneMask underWay[numVectors];
+        LaneMask underWay[Front::vectors];
         for (int v = 0; v < numVectors; ++v)
             underWay[v] = ((start[v] - step - 1) & (step - start[v] - n - 1)) >> 63;
         w.template step<true> (pairs + 2 * step, underWay);

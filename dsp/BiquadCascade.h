@@ -65,9 +65,9 @@ public:
         long long start[vectorsPerGroup][maxLanes] {}; // each lane's startStep
     };
 
+private:
     using Run = void (*) (std::vector<Group>& groups, float* left, float* right, double* pairs, int n);
 
-private:
     double gain = 1.0;
     std::vector<Group> groups;
     Run run = nullptr; // compiled for the vectors' width

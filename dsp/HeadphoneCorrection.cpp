@@ -14,10 +14,7 @@ std::unique_ptr<HeadphoneCorrection> HeadphoneCorrection::passThrough()
 std::unique_ptr<HeadphoneCorrection> HeadphoneCorrection::parametric (const ParametricEq& eq, double sampleRate)
 {
     auto correction = passThrough();
-    std::vector<ParametricEq::Coefficients> sections;
-    for (const auto& band : eq.bands)
-        sections.push_back (band.design (sampleRate));
-    correction->cascade = std::make_unique<BiquadCascade> (sections, std::pow (10.0, eq.preampDb / 20.0));
+    correction->cascade = std::make_unique<BiquadCascade> (eq.sections (sampleRate), eq.preampGain());
     return correction;
 }
 

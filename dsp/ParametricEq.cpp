@@ -115,11 +115,24 @@ juce::String ParametricEq::refusalAt (double sampleRate) const
     return {};
 }
 
+double ParametricEq::preampGain() const noexcept
+{
+    return std::pow (10.0, preampDb / 20.0);
+}
+
+std::vector<ParametricEq::Coefficients> ParametricEq::sections (double sampleRate) const
+{
+    std::vector<Coefficients> result;
+    for (const auto& band : bands)
+        result.push_back (band.design (sampleRate));
+    return result;
+}
+
 std::complex<double> ParametricEq::response (double hz, double sampleRate) const noexcept
 {
     const std::complex<double> z1 = std::polar (1.0, -2.0 * pi * hz / sampleRate);
     const std::complex<double> z2 = z1 * z1;
-    std::complex<double> h = std::pow (10.0, preampDb / 20.0);
+    std::complex<double> h = preampGain();
     for (const auto& band : bands)
     {
         const auto k = band.design (sampleRate);

@@ -56,6 +56,11 @@ struct ParametricEq
     // Why the EQ cannot run at this rate (a band at or above Nyquist), or an empty string.
     juce::String refusalAt (double sampleRate) const;
 
+    // The preamp as a factor.
+    double preampGain() const noexcept;
+    // Every band's coefficients at this rate, in order.
+    std::vector<Coefficients> sections (double sampleRate) const;
+
     // The complex response of the preamp and every band at frequency `hz`.
     std::complex<double> response (double hz, double sampleRate) const noexcept;
 
