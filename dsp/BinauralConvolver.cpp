@@ -84,16 +84,19 @@ void BinauralConvolver::process (const float* const* busInputs, float* const* ou
 
     // The countdown starts at the end of the last marked block, since that block may end with
     // signal.
+    // After a takeover the block just taken in must pass through every partition of the
+    // incoming set, in every direction that ran.
     const int tail = tailLength (filterSets.active(), inputFill);
     for (int k = 0; k < numActiveDirections; ++k)
     {
         const auto d = (size_t) activeDirections[(size_t) k];
-        if (markedThisBlock[d])
+        if (markedThisBlock[d] || tookOverThisBlock)
             tailCountdown[d] = tail;
         else
             tailCountdown[d] -= n;
         markedThisBlock[d] = false;
     }
+    tookOverThisBlock = false;
 }
 
 void BinauralConvolver::runStep (const float* const* busInputs, int offset, int count) noexcept
@@ -118,9 +121,7 @@ void BinauralConvolver::runStep (const float* const* busInputs, int offset, int 
         FilterSet& incoming = filterSets.active();
         transformInputs (incoming, partitionIndex);
 
-        // The block just taken in must pass through every partition of the incoming set.
-        for (int k = 0; k < numActiveDirections; ++k)
-            markedThisBlock[(size_t) activeDirections[(size_t) k]] = true;
+        tookOverThisBlock = true;
 
         convolve (incoming, partitionIndex, 1);
         inverseTransform();
@@ -154,10 +155,15 @@ void BinauralConvolver::collectInput (const float* const* busInputs, int offset,
     if (count <= 0)
         return;
 
+    // A direction still running out its tail has no feed this block: its bus is not read.
     for (int k = 0; k < numActiveDirections; ++k)
     {
         const int d = activeDirections[(size_t) k];
-        std::memcpy (inputBuffers.data() + (size_t) d * partition::fftSize + inputFill, busInputs[d] + offset, sizeof (float) * (size_t) count);
+        float* const input = inputBuffers.data() + (size_t) d * partition::fftSize + inputFill;
+        if (markedThisBlock[(size_t) d])
+            std::memcpy (input, busInputs[d] + offset, sizeof (float) * (size_t) count);
+        else
+            std::fill (input, input + count, 0.0f);
     }
 
     inputFill += count;

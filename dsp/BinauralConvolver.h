@@ -14,7 +14,9 @@ namespace orvalune
 {
 // Partitioned convolution of the 74 virtual-speaker feeds into two ears, on the audio
 // thread: markDirectionActive() for every direction a panner feeds, then process() once per
-// block. The output lags the input by exactly engineLatency samples for any block size.
+// block. Only the buses of the directions marked in a block are read: every other one is taken
+// as silent, so that nobody has to clear the buses of idle directions. The output lags the
+// input by exactly engineLatency samples for any block size.
 // Short sets are partitioned uniformly; long ones add long partitions after a head of short ones
 // (see LongPartitionStage).
 //
@@ -41,8 +43,9 @@ public:
     //==== audio thread ====
     void markDirectionActive (int direction) noexcept;
 
-    // Reads numSamples (at most maxBlockSize) of each of the 74 feeds and overwrites numSamples
-    // samples of outputs[0] (left ear) and outputs[1] (right ear).
+    // Reads numSamples (at most maxBlockSize) of the feeds of the directions marked since the
+    // last call and overwrites numSamples samples of outputs[0] (left ear) and outputs[1] (right
+    // ear).
     void process (const float* const* busInputs, float* const* outputs, int numSamples) noexcept;
 
     int getActivePartitionCount() const noexcept { return filterSets.active().getNumPartitions(); }
@@ -81,7 +84,8 @@ private:
     int writePosition = partition::length;
     std::array<bool, grid::numDirections> directionActive {};
     std::array<int, grid::numDirections> tailCountdown {};
-    std::array<bool, grid::numDirections> markedThisBlock {};
+    std::array<bool, grid::numDirections> markedThisBlock {}; // its bus carries this block's feed
+    bool tookOverThisBlock = false;
     std::array<int, grid::numDirections> activeDirections {}; // this block's active directions, ascending
     int numActiveDirections = 0;
 

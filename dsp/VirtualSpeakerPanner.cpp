@@ -97,18 +97,7 @@ void VirtualSpeakerPanner::updateTargetGains() noexcept
         weight *= gain;
 }
 
-void VirtualSpeakerPanner::renderFirst (const float* input, float* const* buses, int count) noexcept
-{
-    render<false> (input, buses, count);
-}
-
-void VirtualSpeakerPanner::renderAdd (const float* input, float* const* buses, int count) noexcept
-{
-    render<true> (input, buses, count);
-}
-
-template <bool accumulate>
-void VirtualSpeakerPanner::render (const float* input, float* const* buses, int count) noexcept
+void VirtualSpeakerPanner::render (const float* input, float* const* buses, FedDirections& fed, int count) noexcept
 {
     count = std::clamp (count, 0, maxBlockSize);
 
@@ -117,27 +106,31 @@ void VirtualSpeakerPanner::render (const float* input, float* const* buses, int 
         const float goal = target[(size_t) g];
         float& weight = current[(size_t) g];
         float* const bus = buses[g];
+        bool& busFed = fed[(size_t) g];
 
         // The test is made once per block, so a glide that starts runs to the end of the block.
         if (std::abs (weight - goal) > settleThreshold)
         {
             const float gap = weight - goal;
-            applyGlide<accumulate> (bus, input, goal, gap, count);
+            if (busFed)
+                applyGlide<true> (bus, input, goal, gap, count);
+            else
+                applyGlide<false> (bus, input, goal, gap, count);
             weight = goal + gap * glideRemaining[(size_t) count];
         }
         else
         {
             weight = goal;
             if (goal == 0.0f)
-            {
-                if constexpr (! accumulate)
-                    std::fill (bus, bus + count, 0.0f);
                 continue;
-            }
 
-            applyWeight<accumulate> (bus, input, goal, count);
+            if (busFed)
+                applyWeight<true> (bus, input, goal, count);
+            else
+                applyWeight<false> (bus, input, goal, count);
         }
 
+        busFed = true;
         if (engine != nullptr)
             engine->markDirectionActive (g);
     }

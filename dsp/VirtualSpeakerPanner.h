@@ -26,9 +26,14 @@ public:
     void setGain (float newGain) noexcept;
     void updateTargetGains() noexcept;
 
-    // The first channel of a block writes every bus; the others add into them.
-    void renderFirst (const float* input, float* const* buses, int count) noexcept;
-    void renderAdd (const float* input, float* const* buses, int count) noexcept;
+    // Which grid buses hold a feed in the block being panned. The first channel that reaches a
+    // direction writes its bus and the others add into it; a bus no channel reaches is neither
+    // cleared nor read, so that the idle directions of the grid cost nothing.
+    using FedDirections = std::array<bool, grid::numDirections>;
+
+    // Pans count samples of input onto the buses of the directions it reaches, and marks each
+    // of them in `fed` and in the engine.
+    void render (const float* input, float* const* buses, FedDirections& fed, int count) noexcept;
 
     float getAzimuth() const noexcept { return azimuth; }
     float getElevation() const noexcept { return elevation; }
@@ -37,9 +42,6 @@ public:
     const std::array<float, grid::numDirections>& getCurrentWeights() const noexcept { return current; }
 
 private:
-    template <bool accumulate>
-    void render (const float* input, float* const* buses, int count) noexcept;
-
     BinauralConvolver* engine = nullptr;
     float azimuth = 0.0f;
     float elevation = 0.0f;

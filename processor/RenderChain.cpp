@@ -187,7 +187,6 @@ void RenderChain::passThrough (juce::AudioBuffer<float>& buffer, int numInputCha
     if (! isFinite (buffer, numBinauralOutputs))
         buffer.clear();
 
-    buses.clear (0, n);
     engine.process (buses.getArrayOfWritePointers(), scratch.getArrayOfWritePointers(), n);
     decayActivity (n);
 }
@@ -316,13 +315,9 @@ void RenderChain::panAndConvolve (juce::AudioBuffer<float>& buffer) noexcept
     const int n = buffer.getNumSamples();
     float* const* busPointers = buses.getArrayOfWritePointers();
 
-    if (numActiveChannels == 0)
-        buses.clear (0, n);
-    else
-        panners[0].renderFirst (buffer.getReadPointer (0), busPointers, n);
-
-    for (int c = 1; c < numActiveChannels; ++c)
-        panners[(size_t) c].renderAdd (buffer.getReadPointer (c), busPointers, n);
+    VirtualSpeakerPanner::FedDirections fed {};
+    for (int c = 0; c < numActiveChannels; ++c)
+        panners[(size_t) c].render (buffer.getReadPointer (c), busPointers, fed, n);
 
     float* ears[] = { buffer.getWritePointer (0),
                       buffer.getNumChannels() > 1 ? buffer.getWritePointer (1) : scratch.getWritePointer (1) };

@@ -36,13 +36,20 @@ private:
     std::array<float*, numDirections> pointers {};
 };
 
+// One block of a panner alone on the grid: it writes every bus it reaches.
+void panAlone (VirtualSpeakerPanner& panner, const float* input, Buses& buses, int count)
+{
+    VirtualSpeakerPanner::FedDirections fed {};
+    panner.render (input, buses.data(), fed, count);
+}
+
 // Renders blocks until every weight has reached its target.
 void settle (VirtualSpeakerPanner& panner, int blockSize = 512)
 {
     const std::vector<float> input ((size_t) blockSize, 1.0f);
     Buses buses (blockSize);
     for (int block = 0; block < 20; ++block)
-        panner.renderFirst (input.data(), buses.data(), blockSize);
+        panAlone (panner, input.data(), buses, blockSize);
     ASSERT_EQ (panner.getCurrentWeights(), panner.getTargetWeights());
 }
 
@@ -176,7 +183,7 @@ TEST (VirtualSpeakerPanner, GlidesOnePoleTowardsTheTargetAndSnapsOnceSettled)
         const bool gliding = std::abs (expectedWeight - 1.0) > 0.00001;
 
         Buses buses (blockSize);
-        panner.renderFirst (input.data(), buses.data(), blockSize);
+        panAlone (panner, input.data(), buses, blockSize);
 
         for (int n = 0; n < blockSize; ++n)
         {
@@ -221,20 +228,23 @@ TEST (VirtualSpeakerPanner, RenderFirstWritesEveryBusAndRenderAddAccumulates)
     }
 
     Buses buses (blockSize);
-    first.renderFirst (inputA.data(), buses.data(), blockSize);
-    second.renderAdd (inputB.data(), buses.data(), blockSize);
+    VirtualSpeakerPanner::FedDirections fed {};
+    first.render (inputA.data(), buses.data(), fed, blockSize);
+    second.render (inputB.data(), buses.data(), fed, blockSize);
 
+    // The first panner to reach a direction writes its bus, the second adds to it; no panner
+    // touches the buses of the directions neither reaches, nor marks them fed.
     const auto& a = first.getTargetWeights();
     const auto& b = second.getTargetWeights();
     for (int g = 0; g < numDirections; ++g)
+    {
+        const bool reached = a[(size_t) g] != 0.0f || b[(size_t) g] != 0.0f;
+        ASSERT_EQ (fed[(size_t) g], reached) << "direction " << g;
         for (int n = 0; n < blockSize; ++n)
-            ASSERT_FLOAT_EQ (buses[g][(size_t) n], a[(size_t) g] * inputA[(size_t) n] + b[(size_t) g] * inputB[(size_t) n])
+            ASSERT_FLOAT_EQ (buses[g][(size_t) n],
+                             reached ? a[(size_t) g] * inputA[(size_t) n] + b[(size_t) g] * inputB[(size_t) n] : unwritten)
                 << "direction " << g << " sample " << n;
-
-    // renderAdd leaves the buses of its zero-weight directions alone.
-    Buses untouched (blockSize);
-    second.renderAdd (inputB.data(), untouched.data(), blockSize);
-    EXPECT_EQ (untouched[27], std::vector<float> ((size_t) blockSize, unwritten));
+    }
 }
 
 TEST (VirtualSpeakerPanner, MarksEveryDirectionWithWeightOrGlide)
@@ -247,7 +257,7 @@ TEST (VirtualSpeakerPanner, MarksEveryDirectionWithWeightOrGlide)
     {
         BinauralConvolver engine;
         panner.setEngine (&engine);
-        panner.renderFirst (input.data(), buses.data(), blockSize);
+        panAlone (panner, input.data(), buses, blockSize);
         panner.setEngine (nullptr);
 
         std::vector<int> marked;
@@ -280,9 +290,11 @@ TEST (VirtualSpeakerPanner, ZeroGainGlidesOutThenStopsMarkingSoTheEngineSwitches
     std::vector<float> right ((size_t) blockSize);
     float* outputs[] = { left.data(), right.data() };
 
+    VirtualSpeakerPanner::FedDirections fed {};
     auto runBlock = [&]
     {
-        panner.renderFirst (input.data(), buses.data(), blockSize);
+        fed = {};
+        panner.render (input.data(), buses.data(), fed, blockSize);
         engine.process (buses.data(), outputs, blockSize);
     };
 
@@ -294,7 +306,7 @@ TEST (VirtualSpeakerPanner, ZeroGainGlidesOutThenStopsMarkingSoTheEngineSwitches
     panner.setGain (0.0f);
 
     // Blocks that start away from the target glide and mark; the first settled block snaps to
-    // zero, silences the bus and no longer marks. The engine keeps the direction for what its
+    // zero and no longer feeds the bus or marks it. The engine keeps the direction for what its
     // last marked block left to do (the rest of that partition and one step per further
     // partition) and leaves it out of the first block after that.
     int lastMarkedBlock = -1;
@@ -309,7 +321,7 @@ TEST (VirtualSpeakerPanner, ZeroGainGlidesOutThenStopsMarkingSoTheEngineSwitches
         if (block > lastMarkedBlock)
         {
             EXPECT_EQ (panner.getCurrentWeights()[front], 0.0f);
-            EXPECT_EQ (buses[front], std::vector<float> ((size_t) blockSize, 0.0f));
+            EXPECT_FALSE (fed[front]);
         }
         if (! engine.isDirectionActive (front))
             switchOffBlock = block;
