@@ -121,6 +121,9 @@ TEST (RenderHeadMotion, ATurnEndsWhereTheStillRendersAre)
     EXPECT_GT (worstOver (ahead, 72000 + settled, 3 * 48000), 0.01f);
     EXPECT_EQ (worstOver (left, 72000 + settled, 3 * 48000), 0.0f);
     EXPECT_GT (worstOver (left, 0, 24000), 0.01f);
+    // Halfway through the turn the head is on its way, neither ahead nor turned yet.
+    EXPECT_GT (worstOver (ahead, 48000, 60000), 0.01f);
+    EXPECT_GT (worstOver (left, 48000, 60000), 0.01f);
 }
 
 TEST (RenderGain, ScalesTheWholeOutputByTheGivenLevel)

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <array>
 #include <cmath>
 #include <limits>
 
@@ -64,6 +65,35 @@ TEST (HeadOrientation, RelativeToAReferenceMakesItStraightAhead)
     // Straight ahead as reference leaves any orientation exactly as it is.
     const auto turned = ypr (12.5f, -7.25f, 3.0f);
     EXPECT_EQ (turned.relativeTo ({}), turned);
+}
+
+using Quaternion = std::array<double, 4>; // w x y z
+
+Quaternion product (const Quaternion& a, const Quaternion& b)
+{
+    return { a[0] * b[0] - a[1] * b[1] - a[2] * b[2] - a[3] * b[3], a[0] * b[1] + a[1] * b[0] + a[2] * b[3] - a[3] * b[2],
+             a[0] * b[2] - a[1] * b[3] + a[2] * b[0] + a[3] * b[1], a[0] * b[3] + a[1] * b[2] - a[2] * b[1] + a[3] * b[0] };
+}
+
+Quaternion turn (double x, double y, double z, double degrees)
+{
+    const double half = degrees * 3.14159265358979323846 / 360.0;
+    return { std::cos (half), x * std::sin (half), y * std::sin (half), z * std::sin (half) };
+}
+
+// Composed as the quaternions above: yaw about z, then pitch about -y, then roll about x.
+Quaternion quaternionOf (double yaw, double pitch, double roll)
+{
+    return product (product (turn (0, 0, 1, yaw), turn (0, -1, 0, pitch)), turn (1, 0, 0, roll));
+}
+
+// A head recentred while tilted that then turns further about its own axes is heard turned by
+// that further turn alone: the reference is undone before the turn, not after it.
+TEST (HeadOrientation, RelativeToATiltedReferenceLeavesTheTurnMadeSince)
+{
+    const auto q = product (quaternionOf (40, 15, -20), quaternionOf (30, 10, 5));
+    const auto head = *HeadOrientation::fromQuaternion ((float) q[0], (float) q[1], (float) q[2], (float) q[3]);
+    expectNear (head.relativeTo (ypr (40, 15, -20)), 30, 10, 5);
 }
 
 TEST (HeadOrientation, YawAloneKeepsWholeDegreesExact)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <complex>
+#include <utility>
 
 using namespace orvalune;
 using Band = ParametricEq::Band;
@@ -140,6 +141,24 @@ TEST (ParametricEqReader, ReadsThePublicCollectionsShape)
     EXPECT_EQ (eq.bands[4].type, Band::Type::notch);
     EXPECT_DOUBLE_EQ (eq.bands[4].widthValue, ParametricEqReader::defaultNotchQ);
     EXPECT_EQ (result.notes, juce::StringArray ("line 9: 'Channel' ignored"));
+}
+
+// The shapes' responses are checked above; this ties every type name the reader takes to its shape.
+TEST (ParametricEqReader, ReadsEveryTypeNameAsItsShape)
+{
+    const std::pair<const char*, Band::Type> names[] = {
+        { "PK", Band::Type::peak },        { "PEQ", Band::Type::peak },      { "LS", Band::Type::lowShelf },
+        { "LSC", Band::Type::lowShelf },   { "HS", Band::Type::highShelf },  { "HSC", Band::Type::highShelf },
+        { "LP", Band::Type::lowPass },     { "LPQ", Band::Type::lowPass },   { "HP", Band::Type::highPass },
+        { "HPQ", Band::Type::highPass },   { "NO", Band::Type::notch },
+    };
+    for (const auto& [name, type] : names)
+    {
+        const auto result = ParametricEqReader::read (juce::String ("Filter 1: ON ") + name + " Fc 1000 Hz Gain 6 dB Q 1");
+        ASSERT_TRUE (result.eq.has_value()) << name << ": " << result.refusal;
+        ASSERT_EQ (result.eq->bands.size(), 1u) << name;
+        EXPECT_EQ (result.eq->bands[0].type, type) << name;
+    }
 }
 
 TEST (ParametricEqReader, WritesBackWhatItReadsBitForBit)

@@ -288,9 +288,11 @@ TEST (OptionsPanel, ARestoredStateShowsWithinOneTick)
     other->getStateInformation (state);
     p.plugin->setStateInformation (state.getData(), (int) state.getSize());
 
-    // The timer's own ticks, as the message loop delivers them.
-    const auto restoredShown = [&] { return p.list (inputList).getSelectedItemIndex() == 17 && p.list (lfeList).getSelectedItemIndex() == 1; };
-    EXPECT_TRUE (runMessagesUntil (restoredShown, OptionGUI::refreshPeriodMs * 4));
+    // Counted in ticks, not in time: a busy machine may deliver a tick late.
+    EXPECT_TRUE (p.panel->isTimerRunning());
+    p.panel->timerCallback();
+    EXPECT_EQ (p.list (inputList).getSelectedItemIndex(), 17);
+    EXPECT_EQ (p.list (lfeList).getSelectedItemIndex(), 1);
 }
 
 TEST (OptionsPanel, ClicksOnFreePartsHideThePanelAndOthersReachTheirChild)

@@ -31,17 +31,21 @@ wait_for() {
     done
 }
 
-# The server takes the first display free of both lock file and socket and writes its number once
-# it accepts connections: a number picked here from the lock files could be taken by a server
-# that another test starts at the same moment.
-Xvfb -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
-xvfb=$!
-display_written() {
-    kill -0 "$xvfb" 2>/dev/null || fail "the X server stopped: $(cat "$work/xvfb.log")"
-    grep -qsx '[0-9][0-9]*' "$work/display"
-}
-wait_for "the X server did not start" display_written
-export DISPLAY=":$(cat "$work/display")"
+# Never display :0: JUCE connects a process started without DISPLAY there, as every other test
+# runs, and a test sharing this server would lose its connection and die when the server stops.
+# Each number is tried in turn; the server gives up on one that another server holds, or takes
+# at the same moment, and writes the number once it accepts connections.
+display_written_or_refused() { grep -qsx '[0-9][0-9]*' "$work/display" || ! kill -0 "$xvfb" 2>/dev/null; }
+for number in $(seq 1 99); do
+    : >"$work/display"
+    Xvfb ":$number" -displayfd 3 -screen 0 1280x1024x24 -nolisten tcp 3>"$work/display" >"$work/xvfb.log" 2>&1 &
+    xvfb=$!
+    wait_for "the X server did not start on :$number" display_written_or_refused
+    grep -qsx "$number" "$work/display" && break
+    xvfb=""
+done
+[ -n "$xvfb" ] || fail "no display from :1 to :99 was free: $(cat "$work/xvfb.log")"
+export DISPLAY=":$number"
 
 # The editor's top left corner on the screen: it fills the bottom of the window's content,
 # inside a one-pixel border.

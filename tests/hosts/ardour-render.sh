@@ -60,14 +60,20 @@ state="$(sed -n 's:.*<chunk>\(.*\)</chunk>.*:\1:p' "$work/session/render.ardour"
 [[ "$state" == *"<inputConfigID>$layout</inputConfigID>"* ]] \
     || fail "the session saved the plug-in with another input configuration than $layout"
 
-# Ardour 7.3 aborts now and then while it closes a session it has exported from ("double free
-# or corruption" in ExportProfileManager's teardown, in about one run of four, also under no
-# load; valgrind sees no invalid write before it). The export is finished by then, so that
-# failure alone is reported, not held against the render.
-if ! ardour "$scripts/export-session.lua" "$work/session" "$(value length)" "$preset" "$work/export"; then
-    grep -qx exported "$work/ardour.log" || fail "Ardour did not export"
-    echo "NOTE: Ardour failed closing the session after the export"
-fi
+# Ardour 7.3 corrupts its heap now and then in its export code, with or without this plug-in on
+# the track (a session with the bare track aborts as often): it dies of a signal in the export's
+# end or while closing the session ("double free or corruption", "corrupted size vs. prev_size",
+# "munmap_chunk(): invalid pointer" in PortExportChannel and ExportGraphBuilder), in one run of
+# ten on an idle machine and one of four on a busy one. Only a run that a signal ends is
+# repeated, up to five runs, each one reported; a run that fails in any other way fails the test.
+for run in 1 2 3 4 5; do
+    rm -f "$work/export/ardour.wav"
+    status=0
+    ardour "$scripts/export-session.lua" "$work/session" "$(value length)" "$preset" "$work/export" || status=$?
+    [ "$status" -eq 0 ] && break
+    [ "$status" -gt 128 ] && [ "$run" -lt 5 ] || fail "Ardour did not export (status $status in run $run)"
+    echo "NOTE: Ardour died of signal $((status - 128)) in export run $run; running it again"
+done
 [ -f "$work/export/ardour.wav" ] || fail "Ardour wrote no export"
 
 ardour "$scripts/compare.lua" "$scripts" "$work/export/ardour.wav" "$work/orvalune.wav" || fail "the renders could not be compared"

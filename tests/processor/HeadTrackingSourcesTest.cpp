@@ -331,11 +331,18 @@ TEST (HeadTrackingParameters, RecentreMakesTheCurrentOrientationStraightAheadFro
 
 TEST (HeadTrackingParameters, InvertsFlipTheirAxisOnly)
 {
-    HeadTracking tracking;
-    tracking.getTracker().setOrientation ({ 30.0f, 20.0f, -10.0f });
-    tracking.setInverted (Axis::yaw, true);
-    tracking.setInverted (Axis::roll, true);
-    expectOrientation (tracking.getTracker().getHeard(), -30.0f, 20.0f, 10.0f);
-    EXPECT_EQ (tracking.getSettings().inverted, (std::array<bool, 3> { true, false, true }));
+    for (const auto axis : { Axis::yaw, Axis::pitch, Axis::roll })
+    {
+        SCOPED_TRACE ((int) axis);
+        HeadTracking tracking;
+        tracking.getTracker().setOrientation ({ 30.0f, 20.0f, -10.0f });
+        tracking.setInverted (axis, true);
+        auto sign = [axis] (Axis flipped) { return axis == flipped ? -1.0f : 1.0f; };
+        expectOrientation (tracking.getTracker().getHeard(), sign (Axis::yaw) * 30.0f, sign (Axis::pitch) * 20.0f,
+                           sign (Axis::roll) * -10.0f);
+        std::array<bool, 3> inverted {};
+        inverted[(size_t) axis] = true;
+        EXPECT_EQ (tracking.getSettings().inverted, inverted);
+    }
 }
 } // namespace

@@ -9,6 +9,6 @@ export:set_folder (arg[4])
 export:set_name ("ardour")
 assert (export:run_export (), "the export failed")
 print ("exported")
-io.stdout:flush () -- before the close, which can abort (see ardour-render.sh)
+io.stdout:flush () -- so that the log tells a failed export from a crash in the close
 close_session ()
 quit ()
