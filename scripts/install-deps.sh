@@ -3,7 +3,7 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
+    build-essential cmake pkg-config clang-14 libclang-rt-14-dev
     juce-modules-source libkissfft-dev libfftw3-dev libnetcdf-dev netcdf-bin
     libgtest-dev libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev lv2file
