@@ -154,8 +154,8 @@ struct Wavefront
 };
 
 // One block of both ears through one group, in place in `pairs`: the output lags the input by
-// a fixed number of steps, so a step never writes a pair that is still to be read. Inlined into
-// the copy for each width (runWide and the others), so that it is compiled for its instructions.
+// a fixed number of steps, so a step never writes a pair that is still to be read. Inlined
+// into each copy of runGroups, so that it is compiled for that copy's instructions.
 template <int numVectors>
 __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, double* pairs, int n) noexcept
 {
