@@ -84,17 +84,11 @@ void timeSteps (benchmark::State& state, Step step)
     }
 }
 
-// One engine step of the ten-filter parametric EQ alone, in vectors of 8, 4 or 2 doubles.
+// One engine step of the ten-filter parametric EQ alone.
 void parametricEqStep (benchmark::State& state)
 {
-    const int lanes = (int) state.range (0);
-    if (lanes > orvalune::BiquadCascade::widestLanes())
-    {
-        state.SkipWithError ("this processor has no vectors that wide");
-        return;
-    }
     const auto eq = orvalune::ParametricEqReader::read (tenFilters).eq;
-    orvalune::BiquadCascade cascade (eq->sections (48000.0), eq->preampGain(), lanes);
+    orvalune::BiquadCascade cascade (eq->sections (48000.0), eq->preampGain());
     timeSteps (state, [&cascade] (float* left, float* right) { cascade.process (left, right, orvalune::partition::length); });
 }
 
@@ -111,5 +105,5 @@ void headphoneCorrectionStep (benchmark::State& state)
 } // namespace
 
 BENCHMARK (processBlockWithHeadphoneEq)->ArgName ("correction")->Arg (0)->Arg (1)->Arg (2)->Unit (benchmark::kMicrosecond);
-BENCHMARK (parametricEqStep)->ArgName ("lanes")->Arg (8)->Arg (4)->Arg (2)->Unit (benchmark::kMicrosecond);
+BENCHMARK (parametricEqStep)->Unit (benchmark::kMicrosecond);
 BENCHMARK (headphoneCorrectionStep)->ArgName ("taps")->Arg (512)->Arg (4096)->Arg (65536)->Unit (benchmark::kMicrosecond);

@@ -1,5 +1,7 @@
 #include "dsp/BiquadCascade.h"
 
+#include "dsp/ProcessorCopies.h"
+
 #include <algorithm>
 #include <cstddef>
 #include <cstring>
@@ -8,40 +10,33 @@ namespace orvalune
 {
 namespace
 {
-static_assert (BiquadCascade::maxLag == BiquadCascade::lastStart (BiquadCascade::vectorsPerGroup, BiquadCascade::maxLanes));
+static_assert (BiquadCascade::maxLag == BiquadCascade::lastStart (BiquadCascade::vectorsPerGroup));
 
-// Vectors of `lanes` doubles, and of as many masks.
-template <int lanes>
-struct Vectors
-{
-    typedef double Lanes __attribute__ ((vector_size (lanes * sizeof (double))));
-    typedef long long Mask __attribute__ ((vector_size (lanes * sizeof (double))));
-};
+// Vectors of BiquadCascade::lanes doubles, and of as many masks.
+constexpr int lanes = BiquadCascade::lanes;
+typedef double Lanes __attribute__ ((vector_size (lanes * sizeof (double))));
+typedef long long LaneMask __attribute__ ((vector_size (lanes * sizeof (double))));
 
 // Lane by lane, `state` becomes `next` where `underWay` is set and stays where it is not.
-template <int lanes>
-inline void select (typename Vectors<lanes>::Lanes& state, const typename Vectors<lanes>::Lanes& next,
-                    const typename Vectors<lanes>::Mask& underWay) noexcept
+inline void select (Lanes& state, const Lanes& next, const LaneMask& underWay) noexcept
 {
     state = underWay ? next : state;
 }
 
-template <int lanes, typename Vector, typename Value>
+template <typename Vector, typename Value>
 inline void load (Vector& vector, const Value* values) noexcept
 {
     static_assert (sizeof vector == lanes * sizeof (Value));
     std::memcpy (&vector, values, sizeof vector);
 }
 
-template <int lanes>
-inline void store (double* values, const typename Vectors<lanes>::Lanes& vector) noexcept
+inline void store (double* values, const Lanes& vector) noexcept
 {
     std::memcpy (values, &vector, sizeof vector);
 }
 
 // The lowest slot's pair, where the group's last section is.
-template <int lanes>
-inline void emit (double* pair, const typename Vectors<lanes>::Lanes& vector) noexcept
+inline void emit (double* pair, const Lanes& vector) noexcept
 {
     std::memcpy (pair, &vector, 2 * sizeof (double));
 }
@@ -53,12 +48,9 @@ inline void emit (double* pair, const typename Vectors<lanes>::Lanes& vector) no
 // last inputs. That reading assumes that the section before moved on in each step between, so
 // at the end of a block every section takes one step more than it has samples, on whatever
 // comes in, and the group's state is kept from before that step (see runGroup).
-template <int lanes, int numVectors>
+template <int numVectors>
 struct Wavefront
 {
-    using Lanes = typename Vectors<lanes>::Lanes;
-    using LaneMask = typename Vectors<lanes>::Mask;
-
     static constexpr std::size_t vectors = numVectors; // as an array bound
     // A section's own recursion reads its last two outputs, the vector after it reads three.
     static constexpr int outputsKept = 3;
@@ -77,12 +69,8 @@ struct Wavefront
     {
         Lanes endingWithSample;
         std::memcpy (&endingWithSample, pair + 2 - lanes, sizeof endingWithSample);
-        if constexpr (lanes == 8)
-            input = __builtin_shuffle (lastOutputs, endingWithSample, LaneMask { 2, 3, 4, 5, 6, 7, 14, 15 });
-        else if constexpr (lanes == 4)
-            input = __builtin_shuffle (lastOutputs, endingWithSample, LaneMask { 2, 3, 6, 7 });
-        else
-            input = endingWithSample; // a single slot
+        static_assert (lanes == 4);
+        input = __builtin_shufflevector (lastOutputs, endingWithSample, 2, 3, 6, 7);
     }
 
     __attribute__ ((always_inline)) inline void filter (int v, const Lanes& in, const Lanes& inLast, const Lanes& inBefore,
@@ -111,20 +99,20 @@ struct Wavefront
             for (int k = outputsKept - 1; k > 0; --k)
             {
                 if constexpr (partial)
-                    select<lanes> (y[v][k], y[v][k - 1], underWay[v]);
+                    select (y[v][k], y[v][k - 1], underWay[v]);
                 else
                     y[v][k] = y[v][k - 1];
             }
             if constexpr (partial)
-                select<lanes> (y[v][0], fresh[v], underWay[v]);
+                select (y[v][0], fresh[v], underWay[v]);
             else
                 y[v][0] = fresh[v];
         }
         if constexpr (partial)
         {
-            select<lanes> (x[2], x[1], underWay[0]);
-            select<lanes> (x[1], x[0], underWay[0]);
-            select<lanes> (x[0], input, underWay[0]);
+            select (x[2], x[1], underWay[0]);
+            select (x[1], x[0], underWay[0]);
+            select (x[0], input, underWay[0]);
         }
         else
         {
@@ -150,7 +138,7 @@ struct Wavefront
             filter (v, y[v - 1][newest], y[v - 1][second], y[v - 1][oldest], y[v][newest], y[v][second], y[v][oldest]);
         filter (0, input, x[inNewest], x[inSecond], y[0][newest], y[0][second], y[0][oldest]);
         x[inSecond] = input;
-        emit<lanes> (output, y[numVectors - 1][oldest]);
+        emit (output, y[numVectors - 1][oldest]);
     }
 
     // Six whole steps, after which the state is newest first again.
@@ -166,33 +154,32 @@ struct Wavefront
 };
 
 // One block of both ears through one group, in place in `pairs`: the output lags the input by
-// a fixed number of steps, so a step never writes a pair that is still to be read. Inlined into
-// the copy for each width (runWide and the others), so that it is compiled for its instructions.
-template <int lanes, int numVectors>
+// a fixed number of steps, so a step never writes a pair that is still to be read. Inlined
+// into each copy of runGroups, so that it is compiled for that copy's instructions.
+template <int numVectors>
 __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& group, double* pairs, int n) noexcept
 {
-    using LaneMask = typename Vectors<lanes>::Mask;
-    using Front = Wavefront<lanes, numVectors>;
+    using Front = Wavefront<numVectors>;
     Front w;
     for (int v = 0; v < numVectors; ++v)
     {
-        load<lanes> (w.b0[v], group.b0[v]), load<lanes> (w.b1[v], group.b1[v]), load<lanes> (w.b2[v], group.b2[v]);
-        load<lanes> (w.a1[v], group.a1[v]), load<lanes> (w.a2[v], group.a2[v]);
+        load (w.b0[v], group.b0[v]), load (w.b1[v], group.b1[v]), load (w.b2[v], group.b2[v]);
+        load (w.a1[v], group.a1[v]), load (w.a2[v], group.a2[v]);
         // The oldest output is read only after a step has written over it.
-        load<lanes> (w.y[v][0], group.y[0][v]), load<lanes> (w.y[v][1], group.y[1][v]);
+        load (w.y[v][0], group.y[0][v]), load (w.y[v][1], group.y[1][v]);
         w.y[v][2] = w.y[v][1];
     }
-    load<lanes> (w.x[0], group.x[0]), load<lanes> (w.x[1], group.x[1]);
+    load (w.x[0], group.x[0]), load (w.x[1], group.x[1]);
     w.x[2] = w.x[1];
 
     // The group's sections are the last of its slots, so that the output always comes from the
     // last one, `last` steps after its sample went in; the slots before pass it on unchanged.
     // Section s filters samples 0 .. n - 1 from its start step on, and takes one step more: the
     // wavefront fills, runs whole while every section has a sample, and drains.
-    constexpr int last = BiquadCascade::lastStart (numVectors, lanes);
+    constexpr int last = BiquadCascade::lastStart (numVectors);
     LaneMask start[Front::vectors];
     for (int v = 0; v < numVectors; ++v)
-        load<lanes> (start[v], group.start[v]);
+        load (start[v], group.start[v]);
     auto partialStep = [&w, &start, pairs, n] (int step)
     {
         // start <= step <= start + n, from sign bits: comparisons would not stay in vector
@@ -202,7 +189,7 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
             underWay[v] = ((start[v] - step - 1) & (step - start[v] - n - 1)) >> 63;
         w.template step<true> (pairs + 2 * step, underWay);
         if (step >= last && step - last < n)
-            emit<lanes> (pairs + 2 * (step - last), w.y[numVectors - 1][0]);
+            emit (pairs + 2 * (step - last), w.y[numVectors - 1][0]);
     };
 
     int step = 0;
@@ -213,22 +200,23 @@ __attribute__ ((always_inline)) inline void runGroup (BiquadCascade::Group& grou
     for (; step < n; ++step)
     {
         w.template step<false> (pairs + 2 * step);
-        emit<lanes> (pairs + 2 * (step - last), w.y[numVectors - 1][0]);
+        emit (pairs + 2 * (step - last), w.y[numVectors - 1][0]);
     }
     for (; step <= n + last; ++step)
         partialStep (step);
 
     // The state from before the step more.
     for (int v = 0; v < numVectors; ++v)
-        store<lanes> (group.y[0][v], w.y[v][1]), store<lanes> (group.y[1][v], w.y[v][2]);
-    store<lanes> (group.x[0], w.x[1]), store<lanes> (group.x[1], w.x[2]);
+        store (group.y[0][v], w.y[v][1]), store (group.y[1][v], w.y[v][2]);
+    store (group.x[0], w.x[1]), store (group.x[1], w.x[2]);
 }
 
 // The ears go through the groups in turn, as pairs in double precision; the pairs after the
-// block's are zero, what a draining wavefront takes in.
-template <int lanes>
-__attribute__ ((always_inline)) inline void runGroups (std::vector<BiquadCascade::Group>& groups, float* left, float* right,
-                                                       double* pairs, int n) noexcept
+// block's are zero, what a draining wavefront takes in. The baseline copy splits each vector in
+// two halves that it keeps in memory, several times slower, and runs only where AVX2 is missing
+// or under a sanitizer.
+ORVALUNE_COPIES_FOR ("arch=x86-64-v4", "arch=x86-64-v3")
+void runGroups (std::vector<BiquadCascade::Group>& groups, float* left, float* right, double* pairs, int n) noexcept
 {
     for (int i = 0; i < n; ++i)
         pairs[2 * i] = left[i], pairs[2 * i + 1] = right[i];
@@ -237,49 +225,21 @@ __attribute__ ((always_inline)) inline void runGroups (std::vector<BiquadCascade
     for (auto& group : groups)
     {
         if (group.numVectors == 1)
-            runGroup<lanes, 1> (group, pairs, n);
+            runGroup<1> (group, pairs, n);
         else if (group.numVectors == 2)
-            runGroup<lanes, 2> (group, pairs, n);
+            runGroup<2> (group, pairs, n);
         else
-            runGroup<lanes, 3> (group, pairs, n);
+            runGroup<3> (group, pairs, n);
     }
 
     for (int i = 0; i < n; ++i)
         left[i] = (float) pairs[2 * i], right[i] = (float) pairs[2 * i + 1];
 }
-
-// One copy per width, each compiled for the instructions that run it.
-__attribute__ ((target ("avx512f"))) void runWide (std::vector<BiquadCascade::Group>& groups, float* left, float* right,
-                                                   double* pairs, int n) noexcept
-{
-    runGroups<8> (groups, left, right, pairs, n);
-}
-
-__attribute__ ((target ("avx2,fma"))) void runMedium (std::vector<BiquadCascade::Group>& groups, float* left, float* right,
-                                                     double* pairs, int n) noexcept
-{
-    runGroups<4> (groups, left, right, pairs, n);
-}
-
-void runNarrow (std::vector<BiquadCascade::Group>& groups, float* left, float* right, double* pairs, int n) noexcept
-{
-    runGroups<2> (groups, left, right, pairs, n);
-}
 } // namespace
 
-int BiquadCascade::widestLanes() noexcept
-{
-    if (__builtin_cpu_supports ("avx512f"))
-        return 8;
-    if (__builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma"))
-        return 4;
-    return 2;
-}
-
-BiquadCascade::BiquadCascade (const std::vector<ParametricEq::Coefficients>& sections, double gainToApply, int lanes)
+BiquadCascade::BiquadCascade (const std::vector<ParametricEq::Coefficients>& sections, double gainToApply)
     : gain (gainToApply),
-      run (lanes == 8 ? runWide : lanes == 4 ? runMedium : runNarrow),
-      pairs ((size_t) (2 * (maxLanes / 2 - 1 + pieceLength + maxLag + 1)), 0.0)
+      pairs ((size_t) (2 * (lanes / 2 - 1 + pieceLength + maxLag + 1)), 0.0)
 {
     const int slots = lanes / 2, perGroup = vectorsPerGroup * slots;
     for (size_t first = 0; first < sections.size(); first += (size_t) perGroup)
@@ -320,6 +280,6 @@ void BiquadCascade::process (float* left, float* right, int numSamples) noexcept
     }
 
     for (int start = 0; start < numSamples; start += pieceLength)
-        run (groups, left + start, right + start, pairs.data() + 2 * (maxLanes / 2 - 1), std::min (pieceLength, numSamples - start));
+        runGroups (groups, left + start, right + start, pairs.data() + 2 * (lanes / 2 - 1), std::min (pieceLength, numSamples - start));
 }
 } // namespace orvalune

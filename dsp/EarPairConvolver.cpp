@@ -64,13 +64,7 @@ struct EarPairConvolver::Stage
         {
             const SplitSpectrum x = slot ((newest - p + numPartitions) % numPartitions);
             const SplitSpectrum h = filter (p);
-            float* __restrict re = sumRe.data();
-            float* __restrict im = sumIm.data();
-            for (int k = 0; k < numBins; ++k)
-            {
-                re[k] += x.re[k] * h.re[k] - x.im[k] * h.im[k];
-                im[k] += x.re[k] * h.im[k] + x.im[k] * h.re[k];
-            }
+            multiplyAdd (sumRe.data(), sumIm.data(), x.re, x.im, h.re, h.im, numBins);
         }
         fft->inverse ({ sumRe.data(), sumIm.data() }, frame.data());
         for (int i = 0; i < 2 * n; ++i)

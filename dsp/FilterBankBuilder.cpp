@@ -1,12 +1,12 @@
 #include "dsp/FilterBankBuilder.h"
 
+#include "dsp/Resampler.h"
 #include "hrir/BuiltinHrirTables.h"
 #include "hrir/HrirSet.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
-
 #include <algorithm>
 #include <cmath>
+#include <memory>
 
 namespace orvalune
 {
@@ -36,11 +36,11 @@ void fadeOutCutEnd (float* row) noexcept
         row[partition::maxTaps - 1 - k] *= (float) k / (float) FilterBankBuilder::fadeLength;
 }
 
-// The output length of a rate change: float (length) / ratio truncated, at most partition::maxTaps.
-// A ratio that yields no positive count (a host rate of 0 or below) yields no samples.
-int resampledLength (int length, float ratio) noexcept
+// The output length of a rate change: float (length) / speed truncated, at most partition::maxTaps.
+// A speed that yields no positive count (a host rate of 0 or below) yields no samples.
+int resampledLength (int length, float speed) noexcept
 {
-    const float scaled = (float) length / ratio;
+    const float scaled = (float) length / speed;
     if (scaled >= (float) partition::maxTaps)
         return partition::maxTaps;
     return scaled > 0.0f ? (int) scaled : 0;
@@ -86,21 +86,22 @@ GridResponses gridResponsesOf (const HrirSet& set, int hostSampleRate)
 {
     // Only the first `length` taps of each direction count from here on: what a delay or the
     // resampler pushes further out is dropped.
-    int length = std::min (set.irLength, partition::maxTaps);
+    const int setLength = std::min (set.irLength, partition::maxTaps);
+    int length = setLength;
     const bool resample = set.sampleRate != hostSampleRate;
-    // Input samples per output sample. A set rate of 0 resamples at unit speed, and its level
-    // factor of 0 silences the set.
-    const float level = (float) set.sampleRate / (float) hostSampleRate;
-    const float ratio = level == 0.0f ? 1.0f : level;
+    // Input samples per output sample. A set rate of 0 keeps the length and silences the set.
+    const float speed = (float) set.sampleRate / (float) hostSampleRate;
     if (resample)
-        length = resampledLength (length, ratio);
+        length = resampledLength (length, speed == 0.0f ? 1.0f : speed);
+    std::unique_ptr<Resampler> resampler;
+    if (resample && set.sampleRate > 0 && length > 0)
+        resampler = std::make_unique<Resampler> (set.sampleRate, hostSampleRate);
 
     GridResponses responses;
     responses.length = length;
     std::vector<float> fetched ((size_t) ear::count * partition::maxTaps);
     const FilterBankBuilder::ResponsePair pair { fetched.data(), fetched.data() + partition::maxTaps };
     responses.rows.resize ((size_t) ear::count * grid::numDirections * (size_t) length);
-    juce::LagrangeInterpolator interpolator;
 
     for (int g = 0; g < grid::numDirections; ++g)
     {
@@ -110,17 +111,11 @@ GridResponses gridResponsesOf (const HrirSet& set, int hostSampleRate)
         {
             float* const row = responses.row (e, g);
             if (! resample)
-            {
                 std::copy (pair[(size_t) e], pair[(size_t) e] + length, row);
-                continue;
-            }
-
-            // Bounded by the fetched length, so that a rounding of the ratio never reads past it.
-            interpolator.reset();
-            interpolator.process ((double) ratio, pair[(size_t) e], row, length, partition::maxTaps, 0);
-            // Denser sampling spreads the same energy over more taps: the level factor keeps the
-            // frequency response where it was.
-            std::transform (row, row + length, row, [level] (float x) { return x * level; });
+            else if (resampler != nullptr)
+                resampler->process (pair[(size_t) e], setLength, row, length);
+            else
+                std::fill (row, row + length, 0.0f);
         }
 
         responses.onsets[(size_t) g] = onsetOf (responses.row (ear::left, g), responses.row (ear::right, g), length);

@@ -1,6 +1,6 @@
 #include "dsp/HeadphoneCorrection.h"
 
-#include <juce_audio_basics/juce_audio_basics.h>
+#include "dsp/Resampler.h"
 
 #include <cmath>
 
@@ -31,18 +31,12 @@ std::vector<float> HeadphoneCorrection::resample (const std::vector<float>& taps
 {
     if (fromRate == toRate || taps.empty())
         return taps;
+    if (fromRate <= 0.0 || toRate <= 0.0)
+        return {};
 
     const double ratio = fromRate / toRate; // input samples per output sample
-    const int length = (int) std::ceil ((double) taps.size() / ratio);
-    std::vector<float> out ((size_t) length, 0.0f);
-    // The interpolator looks a few samples ahead; the padding lets the response's end ring out.
-    std::vector<float> padded (taps);
-    padded.resize (taps.size() + 8, 0.0f);
-    juce::LagrangeInterpolator interpolator;
-    interpolator.process (ratio, padded.data(), out.data(), length, (int) padded.size(), 0);
-    const auto level = (float) (toRate == 0.0 ? 0.0 : fromRate / toRate);
-    for (auto& x : out)
-        x *= level;
+    std::vector<float> out ((size_t) std::ceil ((double) taps.size() / ratio), 0.0f);
+    Resampler (fromRate, toRate).process (taps.data(), (int) taps.size(), out.data(), (int) out.size());
     return out;
 }
 

@@ -25,8 +25,8 @@ public:
     // Responses at the session's rate, at most maxTaps each.
     static std::unique_ptr<HeadphoneCorrection> impulse (const std::vector<float>& left, const std::vector<float>& right);
 
-    // A response measured at `fromRate` at `toRate`, resampled as measured HRIRs are (Lagrange
-    // interpolation, scaled so that the frequency response keeps its level).
+    // A response measured at `fromRate` at `toRate` (see Resampler), as long as the input in
+    // time; none when a rate is not positive.
     static std::vector<float> resample (const std::vector<float>& taps, double fromRate, double toRate);
 
     // partition::length samples of each ear, in place.

@@ -6,6 +6,17 @@
 
 namespace orvalune
 {
+// Only the FIR's long stages use it, once per 4 096 or 32 768 samples: one portable copy serves.
+void multiplyAdd (float* __restrict sumRe, float* __restrict sumIm, const float* __restrict xRe, const float* __restrict xIm,
+                  const float* __restrict hRe, const float* __restrict hIm, int numBins) noexcept
+{
+    for (int k = 0; k < numBins; ++k)
+    {
+        sumRe[k] += xRe[k] * hRe[k] - xIm[k] * hIm[k];
+        sumIm[k] += xRe[k] * hIm[k] + xIm[k] * hRe[k];
+    }
+}
+
 // The portable build targets baseline x86-64; where the processor has AVX2 and FMA a second
 // copy of the loop, chosen once at load time, does twice the bins per instruction.
 ORVALUNE_COPIES_FOR ("arch=x86-64-v3")

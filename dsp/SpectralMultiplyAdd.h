@@ -2,6 +2,10 @@
 
 namespace orvalune
 {
+// sum += x * h over numBins bins of split spectra.
+void multiplyAdd (float* __restrict sumRe, float* __restrict sumIm, const float* __restrict xRe, const float* __restrict xIm,
+                  const float* __restrict hRe, const float* __restrict hIm, int numBins) noexcept;
+
 // left += x * hLeft and right += x * hRight over numBins bins of split spectra, both ears in one
 // pass so that each input spectrum is read from memory once: with long filters a step is bound
 // by memory traffic, not arithmetic. numBins should be a multiple of 8 (a padded stride) so that

@@ -3,8 +3,8 @@
 set -euo pipefail
 
 packages=(
-    build-essential cmake pkg-config
-    juce-modules-source libkissfft-dev libfftw3-dev libnetcdf-dev netcdf-bin
+    build-essential cmake pkg-config clang-14 libclang-rt-14-dev
+    juce-modules-source libkissfft-dev libfftw3-dev libnetcdf-dev netcdf-bin libsoxr-dev
     libgtest-dev libbenchmark-dev
     liblilv-dev lilv-utils lv2-dev lv2file
     libasound2-dev libjack-jackd2-dev libfreetype-dev libfontconfig1-dev libflac-dev libjpeg-dev libpng-dev zlib1g-dev

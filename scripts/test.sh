@@ -1,7 +1,9 @@
 #!/usr/bin/env bash
 # Installs what is missing, builds everything (plug-in, tests and benchmarks), runs the test
 # suite, then builds the tests again under ThreadSanitizer and runs them there; the first tree
-# renders with FFTW and the second with KissFFT, so that both transforms are tested. The trees
+# renders with FFTW and the second with KissFFT, so that both transforms are tested. Last, the
+# fuzz harnesses are built with Clang (AddressSanitizer, UBSan) and each runs briefly on its
+# seeds, so that code only GCC compiles, or a harness that no longer starts, fails the run. The trees
 # are the release and tsan presets of CMakePresets.json, which set every option the run relies
 # on, whatever an earlier configuration of the same tree left in its cache; a tree in which
 # ctest finds no test fails the run.
@@ -16,3 +18,8 @@ ctest --preset release --parallel "$(nproc)"
 # The window's pictures are drawn once, by the release tree: under the sanitizer that takes minutes.
 scripts/build.sh tsan
 ctest --preset tsan --parallel "$(nproc)"
+
+# The harnesses only, not the whole tree: about the cost of the core and the processor once
+# more. Inputs that reach the known faults of JUCE's XML reader are skipped (see scripts/fuzz.sh).
+ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1 scripts/fuzz.sh sofa 10
+ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1 scripts/fuzz.sh state 10

@@ -35,7 +35,7 @@ class BiquadCascadeRun : public ::testing::TestWithParam<CascadeCase>
 {
 };
 
-// The wavefront, its partial edges at every chunk and block, and the groups of a long chain must
+// The wavefront, filling and draining in every block, also blocks shorter than the chain, must
 // add up to the plain cascade: each section over the whole signal in turn, sample by sample.
 TEST_P (BiquadCascadeRun, EqualsOneSectionAfterTheOther)
 {
@@ -68,19 +68,15 @@ TEST_P (BiquadCascadeRun, EqualsOneSectionAfterTheOther)
         }
     }
 
-    // Every vector width this processor runs, each with its own layout of the sections.
-    for (int lanes = BiquadCascade::widestLanes(); lanes >= 2; lanes /= 2)
-    {
-        auto outLeft = left, outRight = right;
-        BiquadCascade cascade (sections, gain, lanes);
-        for (int start = 0; start < length; start += blockSize)
-            cascade.process (outLeft.data() + start, outRight.data() + start, std::min (blockSize, length - start));
+    auto outLeft = left, outRight = right;
+    BiquadCascade cascade (sections, gain);
+    for (int start = 0; start < length; start += blockSize)
+        cascade.process (outLeft.data() + start, outRight.data() + start, std::min (blockSize, length - start));
 
-        for (int n = 0; n < length; ++n)
-        {
-            ASSERT_NEAR (outLeft[(size_t) n], expected[0][(size_t) n], 1.0e-5) << lanes << " lanes, left, sample " << n;
-            ASSERT_NEAR (outRight[(size_t) n], expected[1][(size_t) n], 1.0e-5) << lanes << " lanes, right, sample " << n;
-        }
+    for (int n = 0; n < length; ++n)
+    {
+        ASSERT_NEAR (outLeft[(size_t) n], expected[0][(size_t) n], 1.0e-5) << "left, sample " << n;
+        ASSERT_NEAR (outRight[(size_t) n], expected[1][(size_t) n], 1.0e-5) << "right, sample " << n;
     }
 }
 

@@ -421,19 +421,19 @@ class RateChange : public ::testing::TestWithParam<RateCase>
 {
 };
 
-// A ramp, which the Lagrange interpolator reproduces exactly up to its small fixed latency:
-// the output slope shows the speed ratio and the level factor, and the output length shows
+// A raised-cosine hump as long as the response, slow enough that a band-limited rate change
+// reproduces it: each tap shows the speed ratio and the level factor, and the output length shows
 // where the build cut.
 TEST_P (RateChange, ResamplesScalesAndCuts)
 {
     const RateCase c = GetParam();
-    const auto ramp = [&] (double n) { return 0.25 + 0.5 * n / c.irLength; };
+    const auto hump = [&] (double n) { return n < c.irLength ? std::pow (std::sin (3.14159265358979323846 * n / c.irLength), 2.0) : 0.0; };
 
     Measurement m;
     for (int n = 0; n < c.irLength; ++n)
     {
-        m.responses[ear::left].push_back ((float) ramp (n));
-        m.responses[ear::right].push_back (0.5f * (float) ramp (n));
+        m.responses[ear::left].push_back ((float) hump (n));
+        m.responses[ear::right].push_back (0.5f * (float) hump (n));
     }
 
     FilterBankBuilder builder;
@@ -441,9 +441,6 @@ TEST_P (RateChange, ResamplesScalesAndCuts)
     ASSERT_EQ (filters->getNumPartitions(), c.expectedPartitions);
 
     const double ratio = c.setRate == 0 ? 1.0 : (double) c.setRate / c.hostRate;
-    const double inputSlope = 0.5 / c.irLength;
-    const int first = 16, last = c.expectedLength - 1;
-
     Transforms transforms;
     for (int d : { 0, front })
         for (int e = 0; e < ear::count; ++e)
@@ -452,13 +449,8 @@ TEST_P (RateChange, ResamplesScalesAndCuts)
             const Signal taps = transforms.tapsOf (*filters, e, d);
             const double earGain = e == ear::left ? 1.0 : 0.5;
 
-            const double slope = (taps[(size_t) last] - taps[(size_t) first]) / (last - first);
-            EXPECT_NEAR (slope, c.level * earGain * ratio * inputSlope, 1.0e-3 * earGain * ratio * inputSlope);
-
-            // Within the interpolator's latency of a few input samples.
-            for (int k : { first, c.expectedLength / 2, last })
-                EXPECT_NEAR (taps[(size_t) k], c.level * earGain * ramp (k * ratio), c.level * earGain * 4.0 * inputSlope) << "tap " << k;
-
+            for (int k = 0; k < c.expectedLength; ++k)
+                ASSERT_NEAR (taps[(size_t) k], c.level * earGain * hump (k * ratio), 1.0e-4) << "tap " << k;
             for (size_t k = (size_t) c.expectedLength; k < taps.size(); ++k)
                 ASSERT_NEAR (taps[k], 0.0f, 1.0e-6f) << "tap " << k;
         }
