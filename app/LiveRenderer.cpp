@@ -1,0 +1,120 @@
+#include "app/LiveRenderer.h"
+
+#include <chrono>
+#include <thread>
+
+namespace orvalune
+{
+LiveRenderer::LiveRenderer (OfflineRenderer::Options optionsToUse)
+    : options (std::move (optionsToUse)),
+      numInputChannels (SpeakerLayout::get (options.layoutId).numChannels),
+      block (std::max (numInputChannels, numBinauralOutputs), maxBlockSize)
+{
+    options.blockSize = maxBlockSize;
+}
+
+bool LiveRenderer::setUp()
+{
+    const bool accepted = OfflineRenderer::setUp (processor, options);
+    processor.getHeadTracking().getTracker().setOrientation (options.headMotion.at (0.0));
+    preparedRate.store ((int) options.sampleRate, std::memory_order_release);
+    return accepted;
+}
+
+bool LiveRenderer::prepareForGraphRate()
+{
+    const int rate = graphRate.load (std::memory_order_relaxed);
+    if (rate <= 0 || rate == preparedRate.load (std::memory_order_acquire))
+        return false;
+    // The real-time thread lets go of the processor within one block.
+    while (processorTaken.exchange (true, std::memory_order_acquire))
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    options.sampleRate = rate;
+    processor.setRateAndBufferSizeDetails (rate, maxBlockSize);
+    processor.prepareToPlay (rate, maxBlockSize);
+    preparedRate.store (rate, std::memory_order_relaxed);
+    processorTaken.store (false, std::memory_order_release);
+    return true;
+}
+
+void LiveRenderer::process (const float* const* inputs, float* const* ears, int numSamples, int rate) noexcept
+{
+    const auto start = std::chrono::steady_clock::now();
+    graphRate.store (rate, std::memory_order_relaxed);
+    quantum.store (numSamples, std::memory_order_relaxed);
+    blocks.fetch_add (1, std::memory_order_relaxed);
+
+    if (processorTaken.exchange (true, std::memory_order_acquire))
+    {
+        silence (ears, numSamples);
+        return;
+    }
+    if (rate != preparedRate.load (std::memory_order_relaxed))
+    {
+        processorTaken.store (false, std::memory_order_release);
+        silence (ears, numSamples);
+        return;
+    }
+
+    for (int done = 0; done < numSamples; done += maxBlockSize)
+    {
+        const int n = std::min (maxBlockSize, numSamples - done);
+        const float* in[SpeakerLayout::maxChannels];
+        for (int c = 0; c < numInputChannels; ++c)
+            in[c] = inputs[c] != nullptr ? inputs[c] + done : nullptr;
+        float* out[] = { ears[0] + done, ears[1] + done };
+        render (in, out, n);
+    }
+    processorTaken.store (false, std::memory_order_release);
+
+    renderedSamples.fetch_add ((std::uint64_t) numSamples, std::memory_order_relaxed);
+    busyNanoseconds.fetch_add ((std::uint64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count(),
+                               std::memory_order_relaxed);
+}
+
+void LiveRenderer::silence (float* const* ears, int numSamples) noexcept
+{
+    for (int ear = 0; ear < numBinauralOutputs; ++ear)
+        std::fill_n (ears[ear], numSamples, 0.0f);
+    silentBlocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+void LiveRenderer::render (const float* const* inputs, float* const* ears, int numSamples) noexcept
+{
+    for (int c = 0; c < block.getNumChannels(); ++c)
+    {
+        if (c < numInputChannels && inputs[c] != nullptr)
+            std::copy_n (inputs[c], numSamples, block.getWritePointer (c));
+        else
+            std::fill_n (block.getWritePointer (c), numSamples, 0.0f);
+    }
+
+    // Refers to the block's channels without allocating: JUCE keeps up to 32 channel pointers in place.
+    juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), numSamples);
+    processor.processBlock (view, midi);
+
+    std::uint64_t clipped = 0;
+    for (int ear = 0; ear < numBinauralOutputs; ++ear)
+    {
+        const float* samples = block.getReadPointer (ear);
+        for (int i = 0; i < numSamples; ++i)
+            clipped += std::abs (samples[i]) > 1.0f ? 1 : 0;
+        std::copy_n (samples, numSamples, ears[ear]);
+    }
+    if (clipped > 0)
+        clippedSamples.fetch_add (clipped, std::memory_order_relaxed);
+}
+
+LiveRenderer::Counters LiveRenderer::getCounters() const noexcept
+{
+    Counters counters;
+    counters.blocks = blocks.load (std::memory_order_relaxed);
+    counters.silentBlocks = silentBlocks.load (std::memory_order_relaxed);
+    counters.clippedSamples = clippedSamples.load (std::memory_order_relaxed);
+    counters.busyNanoseconds = busyNanoseconds.load (std::memory_order_relaxed);
+    counters.renderedSamples = renderedSamples.load (std::memory_order_relaxed);
+    counters.quantum = quantum.load (std::memory_order_relaxed);
+    counters.graphRate = graphRate.load (std::memory_order_relaxed);
+    return counters;
+}
+} // namespace orvalune

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "app/ExitCode.h"
+#include "app/LiveRenderer.h"
+
+#include <functional>
+#include <memory>
+
+namespace orvalune
+{
+// The live sink's PipeWire node: a filter of media class Audio/Sink with one input port per
+// channel of the layout (named playback_FL and so on, as PipeWire names a sink's ports) and
+// two output ports, output_FL and output_FR, for the ears. Its process callback runs on
+// PipeWire's real-time thread and goes straight to the LiveRenderer.
+class PipeWireSink
+{
+public:
+    struct Properties
+    {
+        juce::String nodeName;     // "orvalune-7.1"
+        juce::String description;  // "Orvalune binaural (7.1)"
+        juce::String target;       // the output node; empty: the session's default
+        juce::StringArray positions; // of the input channels, in the layout's order
+        int latency = 0;           // samples from input to the ears
+    };
+
+    // Called on the main loop about ten times a second while the sink runs.
+    using Tick = std::function<void()>;
+
+    PipeWireSink (LiveRenderer& renderer, Properties properties);
+    ~PipeWireSink();
+
+    // Connects to PipeWire and runs until SIGINT or SIGTERM (blocked by the caller in every
+    // thread) asks it to stop: ok then, noAudioServer when PipeWire cannot be reached, refuses
+    // the node or goes away.
+    Outcome run (const Tick& tick);
+
+    // After run() has connected: the node's id in the graph, or 0xffffffff.
+    std::uint32_t getNodeId() const;
+
+private:
+    struct Port;
+    struct Loop;
+
+    void process (std::uint32_t numSamples, int rate) noexcept;
+    void quit (const Outcome& outcome);
+
+    LiveRenderer& renderer;
+    const Properties properties;
+    std::unique_ptr<Loop> loop;
+    std::vector<Port*> inputs;      // owned by the filter
+    std::array<Port*, numBinauralOutputs> ears {};
+    juce::AudioBuffer<float> unheardEars { numBinauralOutputs, maxBlockSize };
+    Outcome outcome;
+};
+} // namespace orvalune
