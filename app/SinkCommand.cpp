@@ -29,7 +29,10 @@ SinkCommand::SinkCommand (SinkOptions optionsToUse) : options (std::move (option
 Outcome SinkCommand::run()
 {
     // Before any thread starts, so that every thread inherits the mask: the signals then reach
-    // only PipeWire's main loop, which stops the sink in order.
+    // only PipeWire's main loop, which stops the sink in order. A shell starting the sink in the
+    // background has set SIGINT to be ignored, which would discard it before the loop sees it.
+    std::signal (SIGINT, SIG_DFL);
+    std::signal (SIGTERM, SIG_DFL);
     sigset_t stopSignals;
     sigemptyset (&stopSignals);
     sigaddset (&stopSignals, SIGINT);
