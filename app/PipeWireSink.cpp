@@ -1,5 +1,7 @@
 #include "app/PipeWireSink.h"
 
+#include "app/PipeWireOutputLinker.h"
+
 #include <pipewire/filter.h>
 #include <pipewire/pipewire.h>
 #include <spa/param/latency-utils.h>
@@ -32,6 +34,7 @@ struct PipeWireSink::Loop
     pw_context* context = nullptr;
     pw_core* core = nullptr;
     pw_filter* filter = nullptr;
+    std::unique_ptr<PipeWireOutputLinker> linker;
     spa_hook coreListener {}, filterListener {};
     pw_core_events coreEvents {};
     pw_filter_events filterEvents {};
@@ -40,6 +43,7 @@ struct PipeWireSink::Loop
 
     ~Loop()
     {
+        linker.reset();
         if (filter != nullptr)
             pw_filter_destroy (filter);
         if (core != nullptr)
@@ -51,8 +55,8 @@ struct PipeWireSink::Loop
     }
 };
 
-PipeWireSink::PipeWireSink (LiveRenderer& rendererToUse, Properties propertiesToUse)
-    : renderer (rendererToUse), properties (std::move (propertiesToUse))
+PipeWireSink::PipeWireSink (LiveRenderer& rendererToUse, Properties propertiesToUse, Note noteToUse)
+    : renderer (rendererToUse), properties (std::move (propertiesToUse)), note (std::move (noteToUse))
 {
     pw_init (nullptr, nullptr);
 }
@@ -63,9 +67,9 @@ PipeWireSink::~PipeWireSink()
     pw_deinit();
 }
 
-std::uint32_t PipeWireSink::getNodeId() const
+juce::String PipeWireSink::getOutputName() const
 {
-    return loop != nullptr && loop->filter != nullptr ? pw_filter_get_node_id (loop->filter) : SPA_ID_INVALID;
+    return loop != nullptr && loop->linker != nullptr ? loop->linker->getOutputName() : juce::String();
 }
 
 void PipeWireSink::quit (const Outcome& result)
@@ -98,16 +102,15 @@ Outcome PipeWireSink::run (const Tick& tick)
             sink.quit (Outcome::fail (ExitCode::noAudioServer, juce::String ("PipeWire: ") + message + " (" + juce::String (std::strerror (-res)) + ")"));
     };
     pw_core_add_listener (loop->core, &loop->coreListener, &loop->coreEvents, this);
+    loop->linker = std::make_unique<PipeWireOutputLinker> (*loop->core, properties.target, note);
 
     const juce::String positions = "[ " + properties.positions.joinIntoString (" ") + " ]";
     pw_properties* nodeProperties = pw_properties_new (
         PW_KEY_MEDIA_TYPE, "Audio", PW_KEY_MEDIA_CATEGORY, "Filter", PW_KEY_MEDIA_CLASS, "Audio/Sink", PW_KEY_NODE_NAME,
         properties.nodeName.toRawUTF8(), PW_KEY_NODE_DESCRIPTION, properties.description.toRawUTF8(), PW_KEY_MEDIA_NAME,
-        properties.description.toRawUTF8(), PW_KEY_NODE_VIRTUAL, "true", PW_KEY_NODE_AUTOCONNECT, "true", "audio.position",
+        properties.description.toRawUTF8(), PW_KEY_NODE_VIRTUAL, "true", "audio.position",
         positions.toRawUTF8(), nullptr);
     pw_properties_setf (nodeProperties, PW_KEY_AUDIO_CHANNELS, "%d", properties.positions.size());
-    if (properties.target.isNotEmpty())
-        pw_properties_set (nodeProperties, PW_KEY_TARGET_OBJECT, properties.target.toRawUTF8());
     loop->filter = pw_filter_new (loop->core, properties.nodeName.toRawUTF8(), nodeProperties);
     if (loop->filter == nullptr)
         return Outcome::fail (ExitCode::noAudioServer, "PipeWire refused the node " + properties.nodeName);
@@ -115,9 +118,11 @@ Outcome PipeWireSink::run (const Tick& tick)
     loop->filterEvents.version = PW_VERSION_FILTER_EVENTS;
     loop->filterEvents.state_changed = [] (void* data, pw_filter_state, pw_filter_state state, const char* error)
     {
+        auto& sink = *static_cast<PipeWireSink*> (data);
         if (state == PW_FILTER_STATE_ERROR)
-            static_cast<PipeWireSink*> (data)->quit (
-                Outcome::fail (ExitCode::noAudioServer, juce::String ("PipeWire stopped the sink: ") + (error != nullptr ? error : "")));
+            sink.quit (Outcome::fail (ExitCode::noAudioServer, juce::String ("PipeWire stopped the sink: ") + (error != nullptr ? error : "")));
+        else if (state == PW_FILTER_STATE_PAUSED || state == PW_FILTER_STATE_STREAMING)
+            sink.loop->linker->setSinkNode (pw_filter_get_node_id (sink.loop->filter));
     };
     loop->filterEvents.process = [] (void* data, spa_io_position* position)
     {

@@ -26,8 +26,10 @@ public:
 
     // Called on the main loop about ten times a second while the sink runs.
     using Tick = std::function<void()>;
+    using Note = std::function<void (const juce::String&)>;
 
-    PipeWireSink (LiveRenderer& renderer, Properties properties);
+    // `note` hears where the ears are linked.
+    PipeWireSink (LiveRenderer& renderer, Properties properties, Note note);
     ~PipeWireSink();
 
     // Connects to PipeWire and runs until SIGINT or SIGTERM (blocked by the caller in every
@@ -35,8 +37,8 @@ public:
     // the node or goes away.
     Outcome run (const Tick& tick);
 
-    // After run() has connected: the node's id in the graph, or 0xffffffff.
-    std::uint32_t getNodeId() const;
+    // While run() runs: the node the ears play to, or an empty string.
+    juce::String getOutputName() const;
 
 private:
     struct Port;
@@ -47,6 +49,7 @@ private:
 
     LiveRenderer& renderer;
     const Properties properties;
+    const Note note;
     std::unique_ptr<Loop> loop;
     std::vector<Port*> inputs;      // owned by the filter
     std::array<Port*, numBinauralOutputs> ears {};

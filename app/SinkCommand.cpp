@@ -51,7 +51,7 @@ Outcome SinkCommand::run()
     properties.latency = renderer->getProcessor().getLatencySamples();
 
     note ("\"" + properties.description + "\" (node " + properties.nodeName + "): " + describe());
-    PipeWireSink sink (*renderer, properties);
+    PipeWireSink sink (*renderer, properties, [this] (const juce::String& message) { note (message); });
     const Outcome outcome = sink.run ([this] { tick(); });
 
     renderer->getProcessor().getHeadTracking().setOsc (false, options.oscPort.value_or (0), true);

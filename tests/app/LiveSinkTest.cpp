@@ -262,6 +262,39 @@ TEST_F (LiveSink, StopsCleanlyOnSigterm)
     EXPECT_EQ (daemon->nodeId (sinkNode), -1);
 }
 
+// The ears go to the session's default sink and follow it when it changes; --target names
+// the output instead.
+TEST_F (LiveSink, LinksItsEarsToTheDefaultSinkOrTheTarget)
+{
+    const auto setDefault = [this] (const std::string& node)
+    {
+        return daemon->run ("pw-metadata -n default 0 default.audio.sink " + shellQuoted ("{ \"name\": \"" + node + "\" }")).has_value();
+    };
+    const auto earsGoTo = [this] (const std::string& node)
+    {
+        return waitFor ([&]
+                        {
+                            return daemon->linksOf (sinkNode + ":output_FL") == juce::StringArray { juce::String (node + ":playback_FL") }
+                                   && daemon->linksOf (sinkNode + ":output_FR") == juce::StringArray { juce::String (node + ":playback_FR") };
+                        },
+                        10.0);
+    };
+
+    // A session manager would give the null sinks their ports.
+    for (const char* node : { "orvalune-test-null", "orvalune-test-null-2" })
+        ASSERT_TRUE (daemon->configurePorts (daemon->nodeId (node), true, { "FL", "FR" }));
+    ASSERT_TRUE (setDefault ("orvalune-test-null"));
+    ASSERT_TRUE (startSink()) << daemon->log ("sink");
+    EXPECT_TRUE (earsGoTo ("orvalune-test-null")) << daemon->run ("pw-link -l").value_or ("") << daemon->log ("sink");
+    ASSERT_TRUE (setDefault ("orvalune-test-null-2"));
+    EXPECT_TRUE (earsGoTo ("orvalune-test-null-2")) << daemon->run ("pw-link -l").value_or ("") << daemon->log ("sink");
+
+    ::kill (sink, SIGTERM);
+    ASSERT_TRUE (waitFor ([&] { return sinkExitCode().has_value(); }, 5.0));
+    ASSERT_TRUE (startSink ("--target orvalune-test-null")) << daemon->log ("sink");
+    EXPECT_TRUE (earsGoTo ("orvalune-test-null")) << daemon->run ("pw-link -l").value_or ("") << daemon->log ("sink");
+}
+
 // No PipeWire to reach: a message and exit status 4 at once, no waiting.
 TEST (LiveSinkWithoutPipeWire, SaysSoAndExits)
 {

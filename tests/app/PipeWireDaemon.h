@@ -10,7 +10,8 @@
 
 namespace orvalune::apptest
 {
-// The daemon's own configuration: the dummy driver, a null sink, no session manager. The
+// The daemon's own configuration: the dummy driver, two null sinks, the metadata in which a
+// session manager keeps the default sink, and no session manager. The
 // exported sink is added as a pipewire.conf.d drop-in, as the README tells users to.
 inline const char* const daemonConfig = R"(context.properties = {
     core.daemon = true
@@ -38,6 +39,10 @@ context.objects = [
     { factory = adapter
         args = { factory.name = support.null-audio-sink node.name = orvalune-test-null media.class = Audio/Sink
                  audio.position = [ FL FR ] } }
+    { factory = adapter
+        args = { factory.name = support.null-audio-sink node.name = orvalune-test-null-2 media.class = Audio/Sink
+                 audio.position = [ FL FR ] } }
+    { factory = metadata args = { metadata.name = default } }
 ]
 )";
 
@@ -151,6 +156,22 @@ public:
     {
         const auto ports = run (std::string ("pw-link ") + (input ? "-i" : "-o"));
         return ports && juce::StringArray::fromLines (juce::String (*ports)).contains (juce::String (port));
+    }
+
+    // The input ports an output port is linked to.
+    juce::StringArray linksOf (const std::string& output) const
+    {
+        juce::StringArray inputs;
+        const auto listing = run ("pw-link -l");
+        bool under = false;
+        for (const auto& line : juce::StringArray::fromLines (juce::String (listing.value_or (""))))
+        {
+            if (! line.startsWithChar (' '))
+                under = line == juce::String (output);
+            else if (under && line.trim().startsWith ("|->"))
+                inputs.add (line.trim().fromFirstOccurrenceOf ("|->", false, false).trim());
+        }
+        return inputs;
     }
 
     bool link (const std::string& output, const std::string& input) const
