@@ -131,11 +131,23 @@ Outcome PipeWireSink::run (const Tick& tick)
     };
     pw_filter_add_listener (loop->filter, &loop->filterListener, &loop->filterEvents, this);
 
+    // The engine's latency, reported so that players can keep pictures in step with the sound:
+    // on the node for PipeWire's own sums, and on each input port for the streams linked to it.
+    std::uint8_t buffer[512];
+    spa_pod_builder builder = SPA_POD_BUILDER_INIT (buffer, sizeof (buffer));
+    spa_process_latency_info processLatency {};
+    processLatency.rate = (std::uint32_t) properties.latency;
+    const spa_pod* nodeParams[] = { spa_process_latency_build (&builder, SPA_PARAM_ProcessLatency, &processLatency) };
+    spa_latency_info inputLatency {};
+    inputLatency.direction = SPA_DIRECTION_INPUT;
+    inputLatency.min_rate = inputLatency.max_rate = (std::uint32_t) properties.latency;
+    const spa_pod* inputParams[] = { spa_latency_build (&builder, SPA_PARAM_Latency, &inputLatency) };
+
     for (int c = 0; c < properties.positions.size(); ++c)
     {
         auto* port = static_cast<Port*> (pw_filter_add_port (loop->filter, PW_DIRECTION_INPUT, PW_FILTER_PORT_FLAG_MAP_BUFFERS, sizeof (Port),
                                                              portProperties ("playback_" + properties.positions[c], properties.positions[c]),
-                                                             nullptr, 0));
+                                                             inputParams, 1));
         if (port == nullptr)
             return Outcome::fail (ExitCode::noAudioServer, "PipeWire refused the sink's ports");
         port->index = c;
@@ -152,13 +164,7 @@ Outcome PipeWireSink::run (const Tick& tick)
             return Outcome::fail (ExitCode::noAudioServer, "PipeWire refused the sink's ports");
     }
 
-    // The engine's latency, reported so that players can keep pictures in step with the sound.
-    std::uint8_t buffer[256];
-    spa_pod_builder builder = SPA_POD_BUILDER_INIT (buffer, sizeof (buffer));
-    spa_process_latency_info latency {};
-    latency.rate = (std::uint32_t) properties.latency;
-    const spa_pod* params[] = { spa_process_latency_build (&builder, SPA_PARAM_ProcessLatency, &latency) };
-    if (pw_filter_connect (loop->filter, PW_FILTER_FLAG_RT_PROCESS, params, 1) < 0)
+    if (pw_filter_connect (loop->filter, PW_FILTER_FLAG_RT_PROCESS, nodeParams, 1) < 0)
         return Outcome::fail (ExitCode::noAudioServer, "PipeWire refused to connect the sink");
 
     static constexpr int signalNumbers[] = { SIGINT, SIGTERM };

@@ -247,14 +247,30 @@ TEST_F (LiveSink, FollowsTheQuantumWhilePlaying)
     EXPECT_NE (daemon->log ("sink").find ("quantum 256"), std::string::npos) << daemon->log ("sink");
 }
 
-// SIGTERM while playing: the sink exits 0 within a second and its node leaves the graph. (The
-// player then waits for a session manager to move it to another output; this graph has none.)
-TEST_F (LiveSink, StopsCleanlyOnSigterm)
+// The latency the player's ports see downstream, in samples: what it delays pictures by.
+int playbackLatency (const PipeWireDaemon& daemon)
+{
+    const juce::var objects = juce::JSON::parse (juce::String (daemon.run ("pw-dump").value_or ("")));
+    if (const auto* array = objects.getArray())
+        for (const auto& object : *array)
+            if (object["type"].toString().endsWith ("Port") && object["info"]["props"]["port.alias"].toString().startsWith ("orvalune-test-player:"))
+                if (const auto* latencies = object["info"]["params"]["Latency"].getArray())
+                    for (const auto& latency : *latencies)
+                        if (latency["direction"].toString() == "Input")
+                            return (int) latency["minRate"];
+    return -1;
+}
+
+// While playing, the player is told the engine's latency; on SIGTERM the sink exits 0 within a
+// second and its node leaves the graph. (The player then waits for a session manager to move
+// it to another output; this graph has none.)
+TEST_F (LiveSink, ReportsItsLatencyAndStopsCleanlyOnSigterm)
 {
     ASSERT_TRUE (startSink()) << daemon->log ("sink");
     std::string problem;
     const int player = daemon->startPlayer (scratch.file ("in.wav"), positions71, sinkNode + ":playback_", problem);
     ASSERT_GT (player, 0) << problem;
+    EXPECT_TRUE (waitFor ([&] { return playbackLatency (*daemon) == 512; }, 5.0)) << playbackLatency (*daemon);
 
     ASSERT_EQ (::kill (sink, SIGTERM), 0);
     EXPECT_TRUE (waitFor ([&] { return sinkExitCode().has_value(); }, 1.0));
