@@ -41,7 +41,7 @@ std::optional<int> parseInteger (const juce::String& text)
 
 bool isFlag (const juce::String& name)
 {
-    return name == "--lfe-lowpass" || name == "--force" || name == "--quiet" || name == "--osc-all-interfaces";
+    return name == "--lfe-lowpass" || name == "--force" || name == "--quiet" || name == "--osc-all-interfaces" || name == "--status";
 }
 
 bool isValueOption (const juce::String& name)
@@ -54,7 +54,7 @@ bool isValueOption (const juce::String& name)
 // A moving head has no place in filters exported for a fixed head.
 const juce::StringArray renderOnlyOptions { "--solo", "--block", "--bits", "--head-motion" };
 const juce::StringArray exportOnlyOptions { "--rate" };
-const juce::StringArray sinkOnlyOptions { "--target", "--name", "--osc-port", "--osc-all-interfaces" };
+const juce::StringArray sinkOnlyOptions { "--target", "--name", "--osc-port", "--osc-all-interfaces", "--status" };
 
 juce::StringArray joined (juce::StringArray a, const juce::StringArray& b)
 {
@@ -148,6 +148,7 @@ bool CommandLine::parseOptions (const juce::StringArray& arguments, const juce::
             render.force |= name == "--force";
             render.quiet |= name == "--quiet";
             sinkOptions.oscAllInterfaces |= name == "--osc-all-interfaces";
+            sinkOptions.statusOnly |= name == "--status";
             continue;
         }
         if (! isValueOption (name))
@@ -467,10 +468,12 @@ Sink options: --layout (default 7.1), --sofa, --headphone-eq, --variant, --lfe-l
   --name TEXT      the device's description (default: Orvalune binaural, then the layout)
   --osc-port N     follow a head tracker sending OSC to this UDP port (loopback only unless
                    --osc-all-interfaces)
+  --status         show what every running sink reports (node, layout, rate and quantum,
+                   responses, EQ, head, clipped samples, xruns, CPU) and exit
 
 Exit status: 0 done, 1 unusable input, SOFA or headphone EQ file, 2 usage error, 3 output not written
-(it exists, it is the input, or writing failed), 4 no PipeWire to play to. An existing OUTPUT
-is never touched unless the render succeeds.
+(it exists, it is the input, or writing failed), 4 no PipeWire to play to (sink; with --status:
+no sink running). An existing OUTPUT is never touched unless the render succeeds.
 )";
 }
 } // namespace orvalune

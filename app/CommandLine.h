@@ -69,6 +69,7 @@ struct SinkOptions
     juce::String description;        // empty: "Orvalune binaural (LAYOUT)"
     std::optional<int> oscPort;      // none: no OSC head tracking
     bool oscAllInterfaces = false;
+    bool statusOnly = false;         // --status: show the running sinks' status instead
     RenderOptions render;
 };
 

@@ -127,7 +127,7 @@ Outcome PipeWireSink::run (const Tick& tick)
     loop->filterEvents.process = [] (void* data, spa_io_position* position)
     {
         if (position != nullptr)
-            static_cast<PipeWireSink*> (data)->process ((std::uint32_t) position->clock.duration, (int) position->clock.rate.denom);
+            static_cast<PipeWireSink*> (data)->process (*position);
     };
     pw_filter_add_listener (loop->filter, &loop->filterListener, &loop->filterEvents, this);
 
@@ -186,9 +186,14 @@ Outcome PipeWireSink::run (const Tick& tick)
     return outcome;
 }
 
-void PipeWireSink::process (std::uint32_t numSamples, int rate) noexcept
+void PipeWireSink::process (const spa_io_position& position) noexcept
 {
-    numSamples = std::min (numSamples, (std::uint32_t) maxBlockSize);
+    if (expectedPosition != 0 && position.clock.position != expectedPosition)
+        xruns.fetch_add (1, std::memory_order_relaxed);
+    expectedPosition = position.clock.position + position.clock.duration;
+
+    const int rate = (int) position.clock.rate.denom;
+    const auto numSamples = (std::uint32_t) std::min (position.clock.duration, (std::uint64_t) maxBlockSize);
     // An ear nobody listens to has no buffer; the processor still runs, so that its glides and
     // filter history stay where a listener joining later expects them.
     float* ear[numBinauralOutputs];

@@ -3,8 +3,11 @@
 #include "app/ExitCode.h"
 #include "app/LiveRenderer.h"
 
+#include <atomic>
 #include <functional>
 #include <memory>
+
+struct spa_io_position;
 
 namespace orvalune
 {
@@ -39,12 +42,14 @@ public:
 
     // While run() runs: the node the ears play to, or an empty string.
     juce::String getOutputName() const;
+    // Graph cycles that came and went without the sink: jumps in the driver's position. Any thread.
+    std::uint64_t getXruns() const noexcept { return xruns.load (std::memory_order_relaxed); }
 
 private:
     struct Port;
     struct Loop;
 
-    void process (std::uint32_t numSamples, int rate) noexcept;
+    void process (const spa_io_position& position) noexcept;
     void quit (const Outcome& outcome);
 
     LiveRenderer& renderer;
@@ -55,5 +60,7 @@ private:
     std::array<Port*, numBinauralOutputs> ears {};
     juce::AudioBuffer<float> unheardEars { numBinauralOutputs, maxBlockSize };
     Outcome outcome;
+    std::uint64_t expectedPosition = 0; // the real-time thread's
+    std::atomic<std::uint64_t> xruns { 0 };
 };
 } // namespace orvalune

@@ -1,11 +1,13 @@
 #include "app/SinkCommand.h"
 
 #include "app/PipeWireFilterChain.h"
-#include "app/PipeWireSink.h"
 #include "app/RendererSetup.h"
 
 #include <csignal>
+#include <cstdlib>
 #include <iostream>
+
+#include <unistd.h>
 
 namespace orvalune
 {
@@ -28,6 +30,9 @@ SinkCommand::SinkCommand (SinkOptions optionsToUse) : options (std::move (option
 
 Outcome SinkCommand::run()
 {
+    if (options.statusOnly)
+        return showStatus();
+
     // Before any thread starts, so that every thread inherits the mask: the signals then reach
     // only PipeWire's main loop, which stops the sink in order. A shell starting the sink in the
     // background has set SIGINT to be ignored, which would discard it before the loop sees it.
@@ -50,13 +55,20 @@ Outcome SinkCommand::run()
     properties.positions = PipeWireFilterChain::positionsOf (layoutId);
     properties.latency = renderer->getProcessor().getLatencySamples();
 
-    note ("\"" + properties.description + "\" (node " + properties.nodeName + "): " + describe());
-    PipeWireSink sink (*renderer, properties, [this] (const juce::String& message) { note (message); });
-    const Outcome outcome = sink.run ([this] { tick(); });
+    nodeName = properties.nodeName;
+    description = properties.description;
+    note ("\"" + description + "\" (node " + nodeName + "): " + describe());
+    if (const auto folder = statusFolder(); folder != juce::File() && folder.createDirectory())
+        statusFile = folder.getChildFile ("sink-" + juce::String (getpid()) + ".status");
+
+    sink = std::make_unique<PipeWireSink> (*renderer, properties, [this] (const juce::String& message) { note (message); });
+    const Outcome outcome = sink->run ([this] { tick(); });
 
     renderer->getProcessor().getHeadTracking().setOsc (false, options.oscPort.value_or (0), true);
     if (! outcome.failed())
         note ("stopped after " + describeActivity (renderer->getCounters()));
+    statusFile.deleteFile();
+    sink.reset();
     return outcome;
 }
 
@@ -94,6 +106,51 @@ void SinkCommand::tick()
         reported = counters;
         note (describeActivity (counters));
     }
+    if (juce::Time::getMillisecondCounter() - lastStatusWrite >= 1000)
+        writeStatus();
+}
+
+juce::File SinkCommand::statusFolder()
+{
+    const char* runtime = std::getenv ("XDG_RUNTIME_DIR");
+    if (runtime == nullptr || ! juce::File::isAbsolutePath (runtime))
+        return {};
+    return juce::File (runtime).getChildFile ("orvalune");
+}
+
+void SinkCommand::writeStatus()
+{
+    lastStatusWrite = juce::Time::getMillisecondCounter();
+    if (statusFile == juce::File())
+        return;
+    const juce::String output = sink->getOutputName();
+    statusFile.replaceWithText ("\"" + description + "\" (node " + nodeName + ", process " + juce::String (getpid()) + "), playing to "
+                                + (output.isNotEmpty() ? output : "nothing") + "\n" + describe() + "\n"
+                                + describeActivity (renderer->getCounters()) + "\n");
+}
+
+Outcome SinkCommand::showStatus()
+{
+    const auto folder = statusFolder();
+    if (folder == juce::File())
+        return Outcome::fail (ExitCode::noAudioServer, "XDG_RUNTIME_DIR is not set: no sink can be found");
+    int shown = 0;
+    for (const auto& file : folder.findChildFiles (juce::File::findFiles, false, "sink-*.status"))
+    {
+        // The process id is in the name; a file whose process has gone is left from a crash.
+        const juce::String pid = file.getFileNameWithoutExtension().fromFirstOccurrenceOf ("-", false, false);
+        if (! pid.containsOnly ("0123456789") || pid.length() > 9 || ::kill ((pid_t) pid.getIntValue(), 0) != 0)
+            continue;
+        // Shown as text, without anything a terminal would act on.
+        juce::String text;
+        for (const auto c : file.loadFileAsString().substring (0, 4096))
+            if (c == '\n' || (c >= 0x20 && c != 0x7f))
+                text += juce::String::charToString (c);
+        std::cout << (shown++ > 0 ? "\n" : "") << text.toStdString();
+    }
+    if (shown == 0)
+        return Outcome::fail (ExitCode::noAudioServer, "no orvalune sink is running");
+    return Outcome::ok();
 }
 
 juce::String SinkCommand::describe() const
@@ -121,7 +178,8 @@ juce::String SinkCommand::describeActivity (const LiveRenderer::Counters& counte
     return juce::String (counters.graphRate) + " Hz, quantum " + juce::String (counters.quantum) + ", "
            + juce::String ((juce::int64) counters.blocks) + " blocks (" + juce::String ((juce::int64) counters.silentBlocks)
            + " silent while preparing), " + juce::String ((juce::int64) counters.clippedSamples) + " samples clipped, CPU "
-           + juce::String (cpu, 2) + " % of a core (" + juce::String (perBlock, 1) + " us per block), head at "
+           + juce::String (cpu, 2) + " % of a core (" + juce::String (perBlock, 1) + " us per block), "
+           + juce::String ((juce::int64) (sink != nullptr ? sink->getXruns() : 0)) + " xruns, head at "
            + describeHead (headTracking.getTracker().getHeard()) + " (" + juce::String ((int) headTracking.getOscReceiver().getMessageCount())
            + " OSC messages)";
 }

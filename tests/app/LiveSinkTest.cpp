@@ -261,21 +261,29 @@ int playbackLatency (const PipeWireDaemon& daemon)
     return -1;
 }
 
-// While playing, the player is told the engine's latency; on SIGTERM the sink exits 0 within a
-// second and its node leaves the graph. (The player then waits for a session manager to move
-// it to another output; this graph has none.)
-TEST_F (LiveSink, ReportsItsLatencyAndStopsCleanlyOnSigterm)
+// While playing, the player is told the engine's latency and `sink --status` shows the sink at
+// work; on SIGTERM the sink exits 0 within a second, its node leaves the graph and --status
+// finds no sink. (The player then waits for a session manager to move it to another output;
+// this graph has none.)
+TEST_F (LiveSink, ReportsItselfAndStopsCleanlyOnSigterm)
 {
-    ASSERT_TRUE (startSink()) << daemon->log ("sink");
+    ASSERT_TRUE (startSink ("--gain-db -6")) << daemon->log ("sink");
     std::string problem;
     const int player = daemon->startPlayer (scratch.file ("in.wav"), positions71, sinkNode + ":playback_", problem);
     ASSERT_GT (player, 0) << problem;
     EXPECT_TRUE (waitFor ([&] { return playbackLatency (*daemon) == 512; }, 5.0)) << playbackLatency (*daemon);
 
+    const std::string status = shellQuoted (ORVALUNE_EXECUTABLE) + " sink --status";
+    std::string shown;
+    EXPECT_TRUE (waitFor ([&] { return (shown = daemon->run (status).value_or ("")).find ("48000 Hz, quantum ") != std::string::npos; }, 5.0)) << shown;
+    for (const char* item : { "node orvalune-sink-7.1", "Orvalune binaural (7.1)", "7.1", "built-in", "gain -6.0 dB", "head fixed", "xruns", "clipped" })
+        EXPECT_NE (shown.find (item), std::string::npos) << item << " in " << shown;
+
     ASSERT_EQ (::kill (sink, SIGTERM), 0);
     EXPECT_TRUE (waitFor ([&] { return sinkExitCode().has_value(); }, 1.0));
     EXPECT_EQ (sinkExitCode(), 0) << daemon->log ("sink");
     EXPECT_EQ (daemon->nodeId (sinkNode), -1);
+    EXPECT_FALSE (daemon->run (status).has_value());
 }
 
 // The ears go to the session's default sink and follow it when it changes; --target names
