@@ -17,8 +17,23 @@ bool LiveRenderer::setUp()
 {
     const bool accepted = OfflineRenderer::setUp (processor, options);
     processor.getHeadTracking().getTracker().setOrientation (options.headMotion.at (0.0));
+    flush();
     preparedRate.store ((int) options.sampleRate, std::memory_order_release);
     return accepted;
+}
+
+void LiveRenderer::flush()
+{
+    // Whatever the filters still hold of earlier audio goes, and the glides settle, as in the
+    // offline renderer's pre-roll.
+    const int length = OfflineRenderer::minPreRollLength + processor.getLatencySamples()
+                       + processor.getEngine().getActivePartitionCount() * partition::length;
+    for (int done = 0; done < length; done += maxBlockSize)
+    {
+        block.clear();
+        juce::AudioBuffer<float> view (block.getArrayOfWritePointers(), block.getNumChannels(), maxBlockSize);
+        processor.processBlock (view, midi);
+    }
 }
 
 bool LiveRenderer::prepareForGraphRate()
@@ -32,6 +47,7 @@ bool LiveRenderer::prepareForGraphRate()
     options.sampleRate = rate;
     processor.setRateAndBufferSizeDetails (rate, maxBlockSize);
     processor.prepareToPlay (rate, maxBlockSize);
+    flush();
     preparedRate.store (rate, std::memory_order_relaxed);
     processorTaken.store (false, std::memory_order_release);
     return true;

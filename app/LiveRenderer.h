@@ -10,7 +10,8 @@ namespace orvalune
 // Runs the plug-in's processor on a live graph's real-time thread: any block size up to
 // maxBlockSize, at whatever rate the graph runs. When the graph's rate changes, the blocks
 // are silent until prepareForGraphRate(), off the real-time thread, has made the filters for
-// the new rate.
+// the new rate and flushed the old audio out of them, so that none of it is heard at the new
+// rate.
 class LiveRenderer
 {
 public:
@@ -46,6 +47,9 @@ public:
 private:
     void render (const float* const* inputs, float* const* ears, int numSamples) noexcept;
     void silence (float* const* ears, int numSamples) noexcept;
+    // Off the real-time thread, holding the processor: renders silence until nothing of earlier
+    // audio is left in the filters and every glide has settled.
+    void flush();
 
     OfflineRenderer::Options options;
     OrvaluneAudioProcessor processor { OrvaluneAudioProcessor::Host::other };
