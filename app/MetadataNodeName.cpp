@@ -30,9 +30,13 @@ juce::String MetadataNodeName::parse (const char* value)
             continue;
 
         char name[maxValueLength + 1];
-        if (spa_json_parse_stringn (item, itemLength, name, (int) sizeof (name)) <= 0)
+        if (! spa_json_is_string (item, itemLength) || spa_json_parse_stringn (item, itemLength, name, (int) sizeof (name)) <= 0)
             return {};
-        const juce::String result = juce::String::fromUTF8 (name);
+        // JUCE reads past the end of text that is not valid UTF-8.
+        const int nameLength = (int) strnlen (name, sizeof (name));
+        if (! juce::CharPointer_UTF8::isValidString (name, nameLength))
+            return {};
+        const juce::String result = juce::String::fromUTF8 (name, nameLength);
         for (const auto c : result)
             if (c < 0x20 || c == 0x7f)
                 return {};

@@ -14,7 +14,7 @@
 #          one until restoring guards against them; with ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1
 #          the harness skips inputs that reach them.
 #   metadata  the node name in a PipeWire metadata value (the live sink's default output).
-#          Seeds: tests/fuzz/metadata-seeds.
+#          Seeds: tests/fuzz/metadata-seeds and the kept regression inputs.
 # Environment: ORVALUNE_FUZZ_WORK_DIR (default build-fuzz/TARGET-fuzz, holding corpus/,
 # artifacts/ and, for sofa, seeds/).
 set -euo pipefail
@@ -52,7 +52,7 @@ if [ "$target" = sofa ]; then
     # is off unless -detect_leaks=1 is passed.
     options=(-dict=tests/fuzz/sofa.dict -detect_leaks=0)
 elif [ "$target" = metadata ]; then
-    seeds=(tests/fuzz/metadata-seeds)
+    seeds=(tests/fuzz/metadata-seeds tests/fuzz/metadata-regressions)
     options=()
 else
     # The seeds name the shipped SOFA file by a path relative to the repository, which is the
