@@ -6,6 +6,7 @@
 #include <cstdlib>
 #include <new>
 #include <random>
+#include <thread>
 
 // Every heap allocation of the process goes through these, so that a block that allocates
 // anything, directly or inside JUCE or the standard library, is counted on the thread that
@@ -131,5 +132,39 @@ TEST (LiveRenderer, CountsClippedSamples)
             live.process (1024, 48000, c.level);
         EXPECT_EQ (live.renderer->getCounters().clippedSamples > 0, c.clips) << c.gainDecibels << " dB";
     }
+}
+} // namespace
+
+namespace
+{
+// The graph's rate changing back and forth while the main loop prepares the processor again:
+// the real-time thread never renders while it is being prepared (ThreadSanitizer's build of
+// this test sees every access), and each block is either rendered or silent.
+TEST (LiveRenderer, PreparesOffTheRealTimeThreadWhileItRuns)
+{
+    LiveFixture live;
+    std::atomic<bool> done { false };
+    int prepared = 0;
+    std::thread mainLoop ([&]
+                          {
+                              while (! done.load())
+                              {
+                                  prepared += live.renderer->prepareForGraphRate() ? 1 : 0;
+                                  std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                              }
+                          });
+    for (int block = 0; block < 400; ++block)
+    {
+        live.process (256, (block / 50) % 2 == 0 ? 48000 : 44100, 0.1f);
+        std::this_thread::sleep_for (std::chrono::microseconds (200));
+    }
+    done.store (true);
+    mainLoop.join();
+
+    const auto counters = live.renderer->getCounters();
+    EXPECT_GE (prepared, 1);
+    EXPECT_EQ (counters.blocks, 400u);
+    EXPECT_GT (counters.silentBlocks, 0u);
+    EXPECT_LT (counters.silentBlocks, counters.blocks);
 }
 } // namespace
