@@ -225,6 +225,18 @@ TEST_F (LiveSink, TurnsTheHeadByOsc)
     expectSameAs (reference, playAndRecord());
 }
 
+// Another program on the OSC port: the sink says so and plays on without head tracking.
+TEST_F (LiveSink, RunsWithoutOscWhenThePortIsTaken)
+{
+    juce::DatagramSocket holder;
+    ASSERT_TRUE (holder.bindToPort (oscPort, "127.0.0.1"));
+    ASSERT_TRUE (startSink ("--osc-port " + std::to_string (oscPort))) << daemon->log ("sink");
+    EXPECT_NE (daemon->log ("sink").find ("OSC port " + std::to_string (oscPort) + " is in use: the sink runs without OSC head tracking"),
+               std::string::npos)
+        << daemon->log ("sink");
+    EXPECT_TRUE (processAlive (sink));
+}
+
 // The quantum changes under the sink while it plays. pw-cat's streams buffer a quantum, so the
 // recording runs late by the difference while the quantum is small; apart from the two switch
 // points, every piece of it is still the render.
