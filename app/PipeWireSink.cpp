@@ -188,11 +188,13 @@ Outcome PipeWireSink::run (const Tick& tick)
 
 void PipeWireSink::process (const spa_io_position& position) noexcept
 {
-    if (expectedPosition != 0 && position.clock.position != expectedPosition)
+    // The position counts samples at the graph's rate, so it jumps when the rate changes.
+    const int rate = (int) position.clock.rate.denom;
+    if (expectedPosition != 0 && rate == lastRate && position.clock.position != expectedPosition)
         xruns.fetch_add (1, std::memory_order_relaxed);
     expectedPosition = position.clock.position + position.clock.duration;
+    lastRate = rate;
 
-    const int rate = (int) position.clock.rate.denom;
     const auto numSamples = (std::uint32_t) std::min (position.clock.duration, (std::uint64_t) maxBlockSize);
     // An ear nobody listens to has no buffer; the processor still runs, so that its glides and
     // filter history stay where a listener joining later expects them.

@@ -60,7 +60,8 @@ private:
     std::array<Port*, numBinauralOutputs> ears {};
     juce::AudioBuffer<float> unheardEars { numBinauralOutputs, maxBlockSize };
     Outcome outcome;
-    std::uint64_t expectedPosition = 0; // the real-time thread's
+    std::uint64_t expectedPosition = 0; // the real-time thread's, with lastRate
+    int lastRate = 0;
     std::atomic<std::uint64_t> xruns { 0 };
 };
 } // namespace orvalune
