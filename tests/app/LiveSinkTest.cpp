@@ -225,6 +225,20 @@ TEST_F (LiveSink, TurnsTheHeadByOsc)
     expectSameAs (reference, playAndRecord());
 }
 
+// The graph's rate changes: the sink makes its filters for the new rate and plays on.
+TEST_F (LiveSink, FollowsTheGraphRate)
+{
+    ASSERT_TRUE (daemon->configurePorts (daemon->nodeId ("orvalune-test-null"), true, { "FL", "FR" }));
+    ASSERT_TRUE (startSink ("--target orvalune-test-null")) << daemon->log ("sink");
+    ASSERT_TRUE (waitFor ([&] { return daemon->log ("sink").find ("48000 Hz, quantum") != std::string::npos; }, 5.0)) << daemon->log ("sink");
+    ASSERT_TRUE (daemon->run ("pw-metadata -n settings 0 clock.force-rate 44100").has_value());
+    EXPECT_TRUE (waitFor ([&] { return daemon->log ("sink").find ("the graph now runs at 44100 Hz: filters made for it") != std::string::npos
+                                       && daemon->log ("sink").find ("44100 Hz, quantum") != std::string::npos; },
+                          5.0))
+        << daemon->log ("sink");
+    EXPECT_TRUE (processAlive (sink));
+}
+
 // Another program on the OSC port: the sink says so and plays on without head tracking.
 TEST_F (LiveSink, RunsWithoutOscWhenThePortIsTaken)
 {
