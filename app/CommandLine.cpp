@@ -229,8 +229,6 @@ void CommandLine::parseSink (const juce::StringArray& arguments)
         return fail ("'sink' takes no files (" + files.joinIntoString (" ") + " given)");
     if (sinkOptions.oscAllInterfaces && ! sinkOptions.oscPort)
         return fail ("--osc-all-interfaces needs --osc-port");
-    if (! render.layoutId)
-        render.layoutId = SinkOptions::defaultLayoutId;
     sinkOptions.render = render;
 }
 

@@ -60,7 +60,8 @@ struct ExportOptions
 };
 
 // What `orvalune sink` was asked to do. The renderer is set up from `render` as `orvalune
-// render` sets it up, at the graph's rate; the head starts where --yaw, --pitch and --roll put it.
+// render` sets it up, at the graph's rate, for `render.layoutId` or else defaultLayoutId; the
+// head starts where --yaw, --pitch and --roll put it.
 struct SinkOptions
 {
     static constexpr int defaultLayoutId = SpeakerLayout::surround71;

@@ -1,10 +1,22 @@
 #include "app/LiveRenderer.h"
 
 #include <chrono>
+#include <ctime>
 #include <thread>
 
 namespace orvalune
 {
+namespace
+{
+// The calling thread's CPU time: what a block costs, whatever else the machine runs meanwhile.
+std::uint64_t threadCpuNanoseconds() noexcept
+{
+    timespec now {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &now);
+    return (std::uint64_t) now.tv_sec * 1000000000u + (std::uint64_t) now.tv_nsec;
+}
+} // namespace
+
 LiveRenderer::LiveRenderer (OfflineRenderer::Options optionsToUse)
     : options (std::move (optionsToUse)),
       numInputChannels (SpeakerLayout::get (options.layoutId).numChannels),
@@ -55,7 +67,7 @@ bool LiveRenderer::prepareForGraphRate()
 
 void LiveRenderer::process (const float* const* inputs, float* const* ears, int numSamples, int rate) noexcept
 {
-    const auto start = std::chrono::steady_clock::now();
+    const std::uint64_t start = threadCpuNanoseconds();
     graphRate.store (rate, std::memory_order_relaxed);
     quantum.store (numSamples, std::memory_order_relaxed);
     blocks.fetch_add (1, std::memory_order_relaxed);
@@ -84,8 +96,7 @@ void LiveRenderer::process (const float* const* inputs, float* const* ears, int 
     processorTaken.store (false, std::memory_order_release);
 
     renderedSamples.fetch_add ((std::uint64_t) numSamples, std::memory_order_relaxed);
-    busyNanoseconds.fetch_add ((std::uint64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (std::chrono::steady_clock::now() - start).count(),
-                               std::memory_order_relaxed);
+    busyNanoseconds.fetch_add (threadCpuNanoseconds() - start, std::memory_order_relaxed);
 }
 
 void LiveRenderer::silence (float* const* ears, int numSamples) noexcept

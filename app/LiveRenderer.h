@@ -21,7 +21,7 @@ public:
         std::uint64_t blocks = 0;
         std::uint64_t silentBlocks = 0;   // while the processor waited for the graph's rate
         std::uint64_t clippedSamples = 0; // ear samples beyond full scale
-        std::uint64_t busyNanoseconds = 0;
+        std::uint64_t busyNanoseconds = 0; // CPU time of the rendered blocks
         std::uint64_t renderedSamples = 0;
         int quantum = 0;                  // of the last block
         int graphRate = 0;

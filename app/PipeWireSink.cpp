@@ -21,10 +21,10 @@ pw_properties* portProperties (const juce::String& name, const juce::String& pos
 }
 } // namespace
 
-// The filter hands each port's data to the callbacks as this; it lives in the filter's memory.
+// A port's own data, which the filter keeps in its memory; the sink needs none beyond the
+// address, by which it asks for the port's buffer.
 struct PipeWireSink::Port
 {
-    int index = 0;
 };
 
 // Everything of PipeWire's that the sink holds, released in reverse order.
@@ -150,7 +150,6 @@ Outcome PipeWireSink::run (const Tick& tick)
                                                              inputParams, 1));
         if (port == nullptr)
             return Outcome::fail (ExitCode::noAudioServer, "PipeWire refused the sink's ports");
-        port->index = c;
         inputs.push_back (port);
     }
     const char* const earPositions[] = { "FL", "FR" };

@@ -173,7 +173,8 @@ juce::String SinkCommand::describeActivity (const LiveRenderer::Counters& counte
 {
     const double audioSeconds = counters.graphRate > 0 ? (double) counters.renderedSamples / counters.graphRate : 0.0;
     const double cpu = audioSeconds > 0.0 ? 100.0 * (double) counters.busyNanoseconds * 1.0e-9 / audioSeconds : 0.0;
-    const double perBlock = counters.blocks > 0 ? (double) counters.busyNanoseconds * 1.0e-3 / (double) counters.blocks : 0.0;
+    const auto renderedBlocks = counters.blocks - counters.silentBlocks;
+    const double perBlock = renderedBlocks > 0 ? (double) counters.busyNanoseconds * 1.0e-3 / (double) renderedBlocks : 0.0;
     auto& headTracking = renderer->getProcessor().getHeadTracking();
     return juce::String (counters.graphRate) + " Hz, quantum " + juce::String (counters.quantum) + ", "
            + juce::String ((juce::int64) counters.blocks) + " blocks (" + juce::String ((juce::int64) counters.silentBlocks)

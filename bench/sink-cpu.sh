@@ -32,6 +32,8 @@ export XDG_RUNTIME_DIR="$work" PIPEWIRE_RUNTIME_DIR="$work" XDG_CONFIG_HOME="$wo
 PIPEWIRE_CONFIG_DIR="$work/config" pipewire > "$work/pipewire.log" 2>&1 &
 pids+=($!)
 for _ in $(seq 50); do pw-cli info 0 > /dev/null 2>&1 && break; sleep 0.1; done
+# pw-cat asks for a larger quantum than 1024; the graph is held at 1024.
+pw-metadata -n settings 0 clock.force-quantum 1024 > /dev/null
 
 node_id() { pw-dump | python3 -c "import json,sys; print(next(o['id'] for o in json.load(sys.stdin) if o['type'].endswith('Node') and o['info']['props'].get('node.name') == sys.argv[1]))" "$1"; }
 
@@ -59,7 +61,8 @@ w.writeframes(block * seconds); w.close()" "$work/noise.wav" "$channels" "$secon
     wait "$player" || true
     kill -TERM "$sink"
     wait "$sink" || true
-    grep -o 'CPU [0-9.]* % of a core ([0-9.]* us per block)' "$work/sink.log" | tail -1
+    grep '^orvalune sink: stopped after' "$work/sink.log" | grep -o 'quantum [0-9]*, .*CPU [0-9.]* % of a core ([0-9.]* us per block)' \
+        | sed 's/ ([0-9]* silent while preparing), [0-9]* samples clipped//' || echo "no summary: $(cat "$work/sink.log")"
 }
 
 declare -A results
@@ -67,7 +70,7 @@ for round in $(seq "$rounds"); do
     for layout in 7.1 7.1.4; do
         line=$(measure "$layout")
         echo "round $round, $layout: $line"
-        results[$layout]+="$(echo "$line" | awk '{print $2}') "
+        results[$layout]+="$(echo "$line" | sed -n 's/.*CPU \([0-9.]*\) %.*/\1/p') "
     done
 done
 for layout in 7.1 7.1.4; do
