@@ -4,6 +4,8 @@
 
 #include <pipewire/link.h>
 
+#include <cstring>
+
 namespace orvalune
 {
 namespace
