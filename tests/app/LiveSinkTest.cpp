@@ -6,6 +6,20 @@ using namespace orvalune::apptest;
 
 namespace
 {
+// ThreadSanitizer's build of the sink runs several times slower, too slow for PipeWire's
+// deadlines at small quanta: those tests are the release tree's.
+#if defined(__SANITIZE_THREAD__)
+constexpr bool slowBuild = true;
+#elif defined(__has_feature)
+#if __has_feature(thread_sanitizer)
+constexpr bool slowBuild = true;
+#else
+constexpr bool slowBuild = false;
+#endif
+#else
+constexpr bool slowBuild = false;
+#endif
+
 const juce::StringArray positions71 = juce::StringArray::fromTokens ("FL FR FC LFE RL RR SL SR", false);
 const std::string sinkNode = "orvalune-sink-7.1";
 constexpr int oscPort = 39471;
@@ -196,6 +210,8 @@ class LiveSinkQuantum : public LiveSink, public ::testing::WithParamInterface<in
 TEST_P (LiveSinkQuantum, PlaysAsTheCliRenders)
 {
     const int quantum = GetParam();
+    if (slowBuild && quantum < 1024)
+        GTEST_SKIP() << "a quantum of " << quantum << " is too short for this sanitizer's build";
     const auto reference = render ({ "--layout", "7.1" });
     forceQuantum (quantum);
     ASSERT_TRUE (startSink()) << daemon->log ("sink");
@@ -256,6 +272,8 @@ TEST_F (LiveSink, RunsWithoutOscWhenThePortIsTaken)
 // points, every piece of it is still the render.
 TEST_F (LiveSink, FollowsTheQuantumWhilePlaying)
 {
+    if (slowBuild)
+        GTEST_SKIP() << "a quantum of 256 is too short for this sanitizer's build";
     const auto reference = render ({ "--layout", "7.1" });
     forceQuantum (1024);
     ASSERT_TRUE (startSink()) << daemon->log ("sink");
