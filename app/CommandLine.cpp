@@ -41,19 +41,26 @@ std::optional<int> parseInteger (const juce::String& text)
 
 bool isFlag (const juce::String& name)
 {
-    return name == "--lfe-lowpass" || name == "--force" || name == "--quiet";
+    return name == "--lfe-lowpass" || name == "--force" || name == "--quiet" || name == "--osc-all-interfaces" || name == "--status";
 }
 
 bool isValueOption (const juce::String& name)
 {
     return juce::StringArray { "--layout", "--sofa", "--headphone-eq", "--variant", "--gain-db", "--solo", "--block", "--bits", "--rate",
-                               "--yaw", "--pitch", "--roll", "--head-motion" }.contains (name);
+                               "--yaw", "--pitch", "--roll", "--head-motion", "--target", "--name", "--osc-port" }.contains (name);
 }
 
 // Every other option sets up the renderer and means the same to both commands.
 // A moving head has no place in filters exported for a fixed head.
 const juce::StringArray renderOnlyOptions { "--solo", "--block", "--bits", "--head-motion" };
 const juce::StringArray exportOnlyOptions { "--rate" };
+const juce::StringArray sinkOnlyOptions { "--target", "--name", "--osc-port", "--osc-all-interfaces", "--status" };
+
+juce::StringArray joined (juce::StringArray a, const juce::StringArray& b)
+{
+    a.addArray (b);
+    return a;
+}
 } // namespace
 
 CommandLine::CommandLine (const juce::StringArray& arguments)
@@ -83,6 +90,8 @@ CommandLine::CommandLine (const juce::StringArray& arguments)
         parseSingleFile (rest, "demo");
     else if (name == "export")
         parseExport (rest);
+    else if (name == "sink")
+        parseSink (rest);
     else
         fail ("unknown command '" + name + "'");
 
@@ -138,6 +147,8 @@ bool CommandLine::parseOptions (const juce::StringArray& arguments, const juce::
             render.lfeLowpass |= name == "--lfe-lowpass";
             render.force |= name == "--force";
             render.quiet |= name == "--quiet";
+            sinkOptions.oscAllInterfaces |= name == "--osc-all-interfaces";
+            sinkOptions.statusOnly |= name == "--status";
             continue;
         }
         if (! isValueOption (name))
@@ -180,7 +191,7 @@ void CommandLine::parseRender (const juce::StringArray& arguments)
 {
     command = Command::render;
     juce::StringArray files;
-    if (! parseOptions (arguments, exportOnlyOptions, "render", files))
+    if (! parseOptions (arguments, joined (exportOnlyOptions, sinkOnlyOptions), "render", files))
         return;
 
     if (files.size() != 2)
@@ -194,7 +205,7 @@ void CommandLine::parseExport (const juce::StringArray& arguments)
 {
     command = Command::exportFilters;
     juce::StringArray files;
-    if (! parseOptions (arguments, renderOnlyOptions, "export", files))
+    if (! parseOptions (arguments, joined (renderOnlyOptions, sinkOnlyOptions), "export", files))
         return;
 
     if (files.size() != 2 || (files[0] != "pipewire" && files[0] != "hesuvi"))
@@ -205,6 +216,20 @@ void CommandLine::parseExport (const juce::StringArray& arguments)
     exportOptions.target = files[0] == "pipewire" ? ExportOptions::Target::pipeWire : ExportOptions::Target::hesuvi;
     exportOptions.outputPath = files[1];
     exportOptions.render = render;
+}
+
+void CommandLine::parseSink (const juce::StringArray& arguments)
+{
+    command = Command::sink;
+    juce::StringArray files;
+    // A live sink has no file to replace, and its block size and rate are the graph's.
+    if (! parseOptions (arguments, joined (joined (renderOnlyOptions, exportOnlyOptions), { "--force" }), "sink", files))
+        return;
+    if (! files.isEmpty())
+        return fail ("'sink' takes no files (" + files.joinIntoString (" ") + " given)");
+    if (sinkOptions.oscAllInterfaces && ! sinkOptions.oscPort)
+        return fail ("--osc-all-interfaces needs --osc-port");
+    sinkOptions.render = render;
 }
 
 bool CommandLine::applyHeadOption (const juce::String& name, const juce::String& value)
@@ -331,6 +356,25 @@ bool CommandLine::applyValueOption (const juce::String& name, const juce::String
         }
         exportOptions.sampleRate = *rate;
     }
+    else if (name == "--target" || name == "--name")
+    {
+        if (value.isEmpty() || value.containsAnyOf ("\"\\\n\r"))
+        {
+            fail (name + " needs a non-empty text without quotes, backslashes or line breaks");
+            return false;
+        }
+        (name == "--target" ? sinkOptions.target : sinkOptions.description) = value;
+    }
+    else if (name == "--osc-port")
+    {
+        const auto port = parseInteger (value);
+        if (! port || *port < 1 || *port > 65535)
+        {
+            fail ("--osc-port: '" + value + "' is not a UDP port from 1 to 65535");
+            return false;
+        }
+        sinkOptions.oscPort = *port;
+    }
     else if (name == "--bits")
     {
         using Format = RenderOptions::SampleFormat;
@@ -376,6 +420,10 @@ Usage:
                          new folder OUTDIR
   orvalune export hesuvi OUT.wav [options]
                          write the 7.1 responses as a HeSuVi 14-channel file
+  orvalune sink [options]
+                         a live PipeWire output device (media class Audio/Sink) that renders what
+                         is played into it and sends the two ears to the default output, until
+                         SIGINT or SIGTERM
   orvalune --help | --version
 
 Render options:
@@ -412,9 +460,18 @@ other renderer options as for render, --force, --quiet, and
 An export goes to a new folder or file; --force replaces an earlier export (a folder holding
 only an export's files). Nothing is left half-written.
 
+Sink options: --layout (default 7.1), --sofa, --headphone-eq, --variant, --lfe-lowpass,
+--gain-db, --yaw, --pitch, --roll and --quiet as for render, and
+  --target NODE    send the ears to this node (name or serial) instead of the default output
+  --name TEXT      the device's description (default: Orvalune binaural, then the layout)
+  --osc-port N     follow a head tracker sending OSC to this UDP port (loopback only unless
+                   --osc-all-interfaces)
+  --status         show what every running sink reports (node, layout, rate and quantum,
+                   responses, EQ, head, clipped samples, xruns, CPU) and exit
+
 Exit status: 0 done, 1 unusable input, SOFA or headphone EQ file, 2 usage error, 3 output not written
-(it exists, it is the input, or writing failed). An existing OUTPUT is never touched unless
-the render succeeds.
+(it exists, it is the input, or writing failed), 4 no PipeWire to play to (sink; with --status:
+no sink running). An existing OUTPUT is never touched unless the render succeeds.
 )";
 }
 } // namespace orvalune

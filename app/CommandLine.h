@@ -59,6 +59,21 @@ struct ExportOptions
     RenderOptions render;
 };
 
+// What `orvalune sink` was asked to do. The renderer is set up from `render` as `orvalune
+// render` sets it up, at the graph's rate, for `render.layoutId` or else defaultLayoutId; the
+// head starts where --yaw, --pitch and --roll put it.
+struct SinkOptions
+{
+    static constexpr int defaultLayoutId = SpeakerLayout::surround71;
+
+    juce::String target;             // node name or serial of the output; empty: the default sink
+    juce::String description;        // empty: "Orvalune binaural (LAYOUT)"
+    std::optional<int> oscPort;      // none: no OSC head tracking
+    bool oscAllInterfaces = false;
+    bool statusOnly = false;         // --status: show the running sinks' status instead
+    RenderOptions render;
+};
+
 // Parses the arguments that follow the program name.
 class CommandLine
 {
@@ -72,7 +87,8 @@ public:
         sofaInfo,
         eqInfo,
         demo,
-        exportFilters
+        exportFilters,
+        sink
     };
 
     static constexpr float minGainDecibels = orvalune::GainParameter::minDecibels;
@@ -89,6 +105,7 @@ public:
     const RenderOptions& getRenderOptions() const noexcept { return render; }
     // `render` inside them holds the renderer options of an export.
     const ExportOptions& getExportOptions() const noexcept { return exportOptions; }
+    const SinkOptions& getSinkOptions() const noexcept { return sinkOptions; }
     // The file of `sofa-info`, `eq-info` and `demo`.
     const juce::String& getPath() const noexcept { return path; }
 
@@ -97,6 +114,7 @@ public:
 private:
     void parseRender (const juce::StringArray& arguments);
     void parseExport (const juce::StringArray& arguments);
+    void parseSink (const juce::StringArray& arguments);
     // Applies the options of `orvalune render` and collects the other arguments into `files`;
     // `refused` are options of the other command. False (with `outcome` set) on a bad option.
     bool parseOptions (const juce::StringArray& arguments, const juce::StringArray& refused, const juce::String& commandName,
@@ -110,6 +128,7 @@ private:
     Command command = Command::help;
     RenderOptions render;
     ExportOptions exportOptions;
+    SinkOptions sinkOptions;
     juce::String path;
     Outcome outcome;
     HeadOrientation stillHead;

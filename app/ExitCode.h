@@ -11,6 +11,7 @@ enum class ExitCode
     unusableInput = 1,    // the input, SOFA or headphone EQ file is missing, unreadable, unsupported or refused
     usage = 2,            // the command line asks for something that does not exist
     unwritableOutput = 3, // the output would clobber the input or an existing file, or cannot be written
+    noAudioServer = 4,    // `sink` cannot reach PipeWire, or PipeWire refused or dropped the sink
 };
 
 // The result of a step that may fail: an exit code and, on failure, the message for the user.

@@ -14,12 +14,11 @@ int OfflineRenderer::getTailLength() const noexcept
     return processor.getEngine().getActivePartitionCount() * partition::length;
 }
 
-bool OfflineRenderer::prepare()
+bool OfflineRenderer::setUp (OrvaluneAudioProcessor& processor, const Options& options)
 {
     // Every layout's channel count is one that hosts can give the processor.
-    const int numChannels = getNumInputChannels();
     juce::AudioProcessor::BusesLayout layout;
-    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (numChannels));
+    layout.inputBuses.add (juce::AudioChannelSet::discreteChannels (SpeakerLayout::get (options.layoutId).numChannels));
     layout.outputBuses.add (juce::AudioChannelSet::stereo());
     const bool layoutAccepted = processor.setBusesLayout (layout);
     jassert (layoutAccepted);
@@ -45,9 +44,15 @@ bool OfflineRenderer::prepare()
     processor.setRateAndBufferSizeDetails (options.sampleRate, options.blockSize);
     processor.prepareToPlay (options.sampleRate, options.blockSize);
     // Made for the session's rate; its cross-fade in is over within the pre-roll.
-    if (options.headphoneEqPath.isNotEmpty() && ! processor.getHeadphoneEq().load (options.headphoneEqPath))
+    return options.headphoneEqPath.isEmpty() || processor.getHeadphoneEq().load (options.headphoneEqPath);
+}
+
+bool OfflineRenderer::prepare()
+{
+    if (! setUp (processor, options))
         return false;
 
+    const int numChannels = getNumInputChannels();
     block.setSize (std::max (numChannels, numBinauralOutputs), options.blockSize);
     const int preRollBlocks = (minPreRollLength + options.blockSize - 1) / options.blockSize;
     for (int i = 0; i < preRollBlocks; ++i)

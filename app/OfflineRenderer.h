@@ -52,8 +52,12 @@ public:
 
     explicit OfflineRenderer (Options options);
 
-    // Sets the processor up as a host would, reads the SOFA file if one is given, and renders
-    // the pre-roll. False when the SOFA file or the headphone correction is refused.
+    // Sets a processor up as a host would for these options (the head motion aside), for blocks
+    // of up to options.blockSize samples, and reads the SOFA file if one is given. False when the
+    // SOFA file or the headphone correction is refused.
+    static bool setUp (OrvaluneAudioProcessor& processor, const Options& options);
+
+    // setUp() for the processor, then renders the pre-roll.
     bool prepare();
 
     // After prepare(): how many input channels render() reads (those of the layout), and how

@@ -53,6 +53,11 @@ juce::StringArray PipeWireFilterChain::positionsOf (int layoutId)
     return positions;
 }
 
+juce::String PipeWireFilterChain::sinkDescription (int layoutId)
+{
+    return "Orvalune binaural (" + layoutTag (layoutId) + ")";
+}
+
 juce::String PipeWireFilterChain::layoutTag (int layoutId)
 {
     const juce::String shortName = LayoutNames::shortNameOf (layoutId);
@@ -74,7 +79,7 @@ juce::String PipeWireFilterChain::configText (int layoutId, const juce::String& 
     const auto& layout = SpeakerLayout::get (layoutId);
     const juce::StringArray positions = positionsOf (layoutId);
     const juce::String tag = layoutTag (layoutId);
-    const juce::String description = "Orvalune binaural (" + tag + ")";
+    const juce::String description = sinkDescription (layoutId);
     const char* ears[] = { "L", "R" };
     constexpr const char* indent = "                    ";
 

@@ -24,6 +24,9 @@ public:
     // "7.1" or, for a configuration its format's short name does not name, "layout-13".
     static juce::String layoutTag (int layoutId);
 
+    // What the desktop shows for the sink: "Orvalune binaural (7.1)".
+    static juce::String sinkDescription (int layoutId);
+
     static juce::String configFileName (int layoutId) { return "orvalune-" + layoutTag (layoutId) + ".conf"; }
     // The stereo file holding a channel's responses, left ear first: "01-FL.wav".
     static juce::String responseFileName (int layoutId, int channel);

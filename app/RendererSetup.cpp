@@ -7,10 +7,10 @@ juce::File RendererSetup::sofaFileOf (const RenderOptions& options)
     return options.sofaPath.isEmpty() ? juce::File() : juce::File::getCurrentWorkingDirectory().getChildFile (options.sofaPath);
 }
 
-Outcome RendererSetup::prepare (const RenderOptions& options, int layoutId, double sampleRate, const Note& note,
-                                std::unique_ptr<OfflineRenderer>& renderer)
+Outcome RendererSetup::settingsFor (const RenderOptions& options, int layoutId, double sampleRate, const Note& note,
+                                    OfflineRenderer::Options& settings)
 {
-    OfflineRenderer::Options settings;
+    settings = {};
     settings.sampleRate = sampleRate;
     settings.blockSize = options.blockSize;
     settings.layoutId = layoutId;
@@ -33,17 +33,30 @@ Outcome RendererSetup::prepare (const RenderOptions& options, int layoutId, doub
 
     if (options.lfeLowpass && SpeakerLayout::get (layoutId).lfeChannel1 == SpeakerLayout::noLfe)
         note ("--lfe-lowpass has no effect: " + describeLayout (layoutId) + " has no LFE channel");
+    return Outcome::ok();
+}
 
-    renderer = std::make_unique<OfflineRenderer> (settings);
-    const bool prepared = renderer->prepare();
-    if (const auto eq = renderer->getProcessor().getHeadphoneEq().getStatus(); eq.request == HeadphoneEq::Status::Request::refused)
+Outcome RendererSetup::checkSetUp (const RenderOptions& options, const OrvaluneAudioProcessor& processor, bool setUp)
+{
+    if (const auto eq = processor.getHeadphoneEq().getStatus(); eq.request == HeadphoneEq::Status::Request::refused)
         return Outcome::fail (ExitCode::unusableInput, "--headphone-eq "
                                                            + juce::File::getCurrentWorkingDirectory().getChildFile (options.headphoneEqPath).getFullPathName()
                                                            + " was refused: " + eq.refusal);
-    if (! prepared)
-        return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFile.getFullPathName() + " was refused: "
-                                                           + renderer->getProcessor().getSettings().measuredSet.refusalReason);
+    if (! setUp)
+        return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFileOf (options).getFullPathName() + " was refused: "
+                                                           + processor.getSettings().measuredSet.refusalReason);
     return Outcome::ok();
+}
+
+Outcome RendererSetup::prepare (const RenderOptions& options, int layoutId, double sampleRate, const Note& note,
+                                std::unique_ptr<OfflineRenderer>& renderer)
+{
+    OfflineRenderer::Options settings;
+    if (const auto outcome = settingsFor (options, layoutId, sampleRate, note, settings); outcome.failed())
+        return outcome;
+    renderer = std::make_unique<OfflineRenderer> (settings);
+    const bool prepared = renderer->prepare();
+    return checkSetUp (options, renderer->getProcessor(), prepared);
 }
 
 juce::String RendererSetup::describeLayout (int layoutId)

@@ -18,6 +18,15 @@ public:
     // The SOFA file the options name, resolved against the working folder; none without --sofa.
     static juce::File sofaFileOf (const RenderOptions& options);
 
+    // The renderer's settings for a layout and rate. A failed outcome names the missing SOFA
+    // file; `note` receives remarks for the user.
+    static Outcome settingsFor (const RenderOptions& options, int layoutId, double sampleRate, const Note& note,
+                                OfflineRenderer::Options& settings);
+
+    // After OfflineRenderer::setUp() of `processor` gave `setUp`: a failed outcome names the
+    // SOFA file or headphone correction that was refused.
+    static Outcome checkSetUp (const RenderOptions& options, const OrvaluneAudioProcessor& processor, bool setUp);
+
     // Makes and prepares the renderer for a layout and rate. A failed outcome names the missing
     // or refused SOFA file; `note` receives remarks for the user.
     static Outcome prepare (const RenderOptions& options, int layoutId, double sampleRate, const Note& note,

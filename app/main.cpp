@@ -3,6 +3,7 @@
 #include "app/ExportCommand.h"
 #include "app/InfoCommands.h"
 #include "app/RenderCommand.h"
+#include "app/SinkCommand.h"
 
 #include <iostream>
 
@@ -32,6 +33,8 @@ Outcome runCommand (const CommandLine& commandLine)
             return DemoCommand::run (commandLine.getPath());
         case CommandLine::Command::exportFilters:
             return ExportCommand (commandLine.getExportOptions()).run();
+        case CommandLine::Command::sink:
+            return SinkCommand (commandLine.getSinkOptions()).run();
     }
     return Outcome::ok();
 }

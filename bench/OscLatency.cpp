@@ -1,7 +1,8 @@
 // How long an orientation takes from a tracker's OSC message to the audio: a sender turns the
-// head 1 000 times; an audio thread runs 64-sample blocks at the pace of a 48 kHz device and
-// notes the block in which the new orientation is first rendered. Prints the median and the
-// worst delay, which include the wait for the next block (up to 1.3 ms).
+// head 1 000 times (300 times with large blocks); an audio thread runs blocks (64 samples, or the size given as the argument:
+// 1024 for the live sink at PipeWire's usual quantum) at the pace of a 48 kHz device and notes
+// the block in which the new orientation is first rendered. Prints the median and the worst
+// delay, which include the wait for the next block (up to 1.3 ms at 64 samples).
 #include "processor/OrvaluneAudioProcessor.h"
 
 #include <juce_osc/juce_osc.h>
@@ -13,10 +14,14 @@
 #include <thread>
 #include <vector>
 
-int main()
+int main (int argc, char* argv[])
 {
     using Clock = std::chrono::steady_clock;
-    constexpr int messages = 1000, blockSize = 64;
+    const int blockSize = argc > 1 ? juce::jlimit (16, 8192, juce::String (argv[1]).getIntValue()) : 64;
+    // Each message waits for the block after it before the next is sent, at a phase that walks
+    // through the block, so that every delay is measured and none is favoured.
+    const double blockMs = 1000.0 * blockSize / 48000.0;
+    const int messages = blockSize > 256 ? 300 : 1000;
     constexpr double sampleRate = 48000.0;
 
     OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
@@ -74,7 +79,7 @@ int main()
         sentYaw = yaw;
         sentAt = Clock::now().time_since_epoch().count();
         sender.send ("/yaw", yaw);
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+        std::this_thread::sleep_for (std::chrono::duration<double, std::milli> (std::max (5.0, 2.0 * blockMs) + blockMs * (i % 7) / 7.0));
     }
     running = false;
     audio.join();

@@ -1,6 +1,6 @@
 # Debian packages, made by CPack from the install rules (see scripts/package.sh):
-#   orvalune       the command-line renderer with its manual page, and the standalone application
-#                  with its desktop entry and icon
+#   orvalune       the command-line renderer with its manual page and the live sink's systemd
+#                  user unit, and the standalone application with its desktop entry and icon
 #   orvalune-lv2   the LV2 bundle in /usr/lib/lv2
 #   orvalune-vst3  the VST3 bundle in /usr/lib/vst3
 # Every package carries the copyright file and the changelog in /usr/share/doc/<package>.
@@ -14,6 +14,8 @@ find_program(ORVALUNE_HELP2MAN help2man REQUIRED)
 find_program(ORVALUNE_GZIP gzip REQUIRED)
 
 set(ORVALUNE_PACKAGING_DIR "${PROJECT_SOURCE_DIR}/packaging")
+# Where the packages install to, whatever prefix the tree itself was configured with.
+set(ORVALUNE_PACKAGE_PREFIX /usr)
 set(ORVALUNE_PACKAGING_OUT "${PROJECT_BINARY_DIR}/packaging")
 file(MAKE_DIRECTORY "${ORVALUNE_PACKAGING_OUT}/page")
 
@@ -92,6 +94,10 @@ install(PROGRAMS "$<TARGET_FILE:Orvalune_Standalone>" DESTINATION "${CMAKE_INSTA
         RENAME orvalune-standalone COMPONENT orvalune)
 install(FILES "${ORVALUNE_PACKAGING_DIR}/orvalune-standalone.desktop"
         DESTINATION "${CMAKE_INSTALL_DATADIR}/applications" COMPONENT orvalune)
+# The live sink as a systemd user service, where systemd looks for units that packages ship.
+set(ORVALUNE_INSTALLED_PROGRAM "${ORVALUNE_PACKAGE_PREFIX}/${CMAKE_INSTALL_BINDIR}/orvalune")
+configure_file("${ORVALUNE_PACKAGING_DIR}/orvalune-sink.service.in" "${ORVALUNE_PACKAGING_OUT}/orvalune-sink.service" @ONLY)
+install(FILES "${ORVALUNE_PACKAGING_OUT}/orvalune-sink.service" DESTINATION "lib/systemd/user" COMPONENT orvalune)
 
 set(ORVALUNE_PACKAGE_COMPONENTS orvalune lv2 vst3)
 set(ORVALUNE_PACKAGE_NAME_orvalune orvalune)
@@ -128,7 +134,7 @@ set(CPACK_PACKAGE_VENDOR Velmora)
 set(CPACK_PACKAGE_VERSION "${PROJECT_VERSION}")
 set(CPACK_PACKAGE_CONTACT "Velmora <contact@velmora.audio>")
 set(CPACK_PACKAGE_DIRECTORY "${PROJECT_BINARY_DIR}/dist")
-set(CPACK_PACKAGING_INSTALL_PREFIX /usr)
+set(CPACK_PACKAGING_INSTALL_PREFIX "${ORVALUNE_PACKAGE_PREFIX}")
 set(CPACK_STRIP_FILES ON)
 set(CPACK_DEB_COMPONENT_INSTALL ON)
 set(CPACK_COMPONENTS_ALL ${ORVALUNE_PACKAGE_COMPONENTS})

@@ -12,7 +12,7 @@ packages=(
     fonts-roboto-unhinted xvfb xdotool imagemagick python3
     ardour
     help2man lintian desktop-file-utils man-db
-    pipewire pipewire-bin
+    pipewire pipewire-bin libpipewire-0.3-dev
 )
 
 missing=()

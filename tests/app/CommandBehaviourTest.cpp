@@ -169,6 +169,27 @@ INSTANTIATE_TEST_SUITE_P (
         ErrorCase { "FolderIsASymbolicLink", { "export", "pipewire", "linkdir" }, unwritableOutput, { "is a symbolic link" } }),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 
+// Each is refused before PipeWire is asked anything, so these need none.
+INSTANTIATE_TEST_SUITE_P (
+    Sink, CommandErrorCases,
+    ::testing::Values (
+        ErrorCase { "TakesNoFiles", { "sink", "in51.wav" }, usage, { "'sink' takes no files" } },
+        ErrorCase { "BlockIsTheGraphs", { "sink", "--block", "256" }, usage, { "--block is not an option of 'sink'" } },
+        ErrorCase { "RateIsTheGraphs", { "sink", "--rate", "44100" }, usage, { "--rate is not an option of 'sink'" } },
+        ErrorCase { "NoHeadMotionFile", { "sink", "--head-motion", "turn.csv" }, usage, { "--head-motion is not an option of 'sink'" } },
+        ErrorCase { "PortOutOfRange", { "sink", "--osc-port", "70000" }, usage, { "--osc-port: '70000' is not a UDP port" } },
+        ErrorCase { "AllInterfacesWithoutPort", { "sink", "--osc-all-interfaces" }, usage, { "--osc-all-interfaces needs --osc-port" } },
+        ErrorCase { "QuoteInName", { "sink", "--name", "a\"b" }, usage, { "--name needs a non-empty text without quotes" } },
+        ErrorCase { "EmptyTarget", { "sink", "--target=" }, usage, { "--target needs a non-empty text" } },
+        ErrorCase { "RefusedSofa", { "sink", "--sofa", "bad.sofa" }, unusableInput, { "bad.sofa was refused" } },
+        ErrorCase { "MissingSofa", { "sink", "--sofa", "nothere.sofa" }, unusableInput, { "nothere.sofa: no such file" } },
+        ErrorCase { "RefusedHeadphoneEq", { "sink", "--headphone-eq", "bad-eq.txt" }, unusableInput, { "unknown filter type 'BP'" } },
+        ErrorCase { "SinkOptionInRender", { "render", "in51.wav", "out.wav", "--osc-port", "9000" }, usage,
+                    { "--osc-port is not an option of 'render'" } },
+        ErrorCase { "SinkOptionInExport", { "export", "pipewire", "out", "--target", "x" }, usage,
+                    { "--target is not an option of 'export'" } }),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
+
 // A file-size limit makes writing the responses fail part-way: the staging folder beside the
 // target goes, and nothing appears.
 TEST_F (Command, AnExportThatFailsHalfWayLeavesNothing)

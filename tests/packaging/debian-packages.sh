@@ -28,7 +28,7 @@ done
 work="$(mktemp -d)"
 installing=0
 # Where the packages put files: listed before and after, the two listings must agree.
-watched=(/usr/bin /usr/lib/lv2 /usr/lib/vst3 /usr/share/applications /usr/share/icons/hicolor
+watched=(/usr/bin /usr/lib/lv2 /usr/lib/vst3 /usr/lib/systemd/user /usr/share/applications /usr/share/icons/hicolor
          /usr/share/man/man1 /usr/share/doc)
 snapshot() { { find "${watched[@]}" 2>/dev/null || true; } | sort; }
 clean_up() {

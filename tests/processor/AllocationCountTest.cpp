@@ -1,4 +1,5 @@
 #include "dsp/BinauralConvolver.h"
+#include "support/AllocationCounter.h"
 #include "support/HeadphoneEqFixtures.h"
 #include "support/ProcessorHarness.h"
 #include "support/ScratchDirectory.h"
@@ -6,36 +7,8 @@
 #include <gtest/gtest.h>
 
 #include <array>
-#include <atomic>
-#include <cstdlib>
 #include <chrono>
-#include <new>
 #include <thread>
-
-// Every heap allocation of the process goes through these, so a block that allocates anything,
-// directly or inside JUCE or the standard library, is counted. Only the thread that processes
-// counts: a SOFA load on its own thread allocates, as it may.
-namespace
-{
-thread_local bool counting = false;
-std::atomic<long> allocations { 0 };
-
-void* allocate (std::size_t size)
-{
-    if (counting)
-        allocations.fetch_add (1, std::memory_order_relaxed);
-    if (void* p = std::malloc (size == 0 ? 1 : size))
-        return p;
-    throw std::bad_alloc();
-}
-} // namespace
-
-void* operator new (std::size_t size) { return allocate (size); }
-void* operator new[] (std::size_t size) { return allocate (size); }
-void operator delete (void* p) noexcept { std::free (p); }
-void operator delete[] (void* p) noexcept { std::free (p); }
-void operator delete (void* p, std::size_t) noexcept { std::free (p); }
-void operator delete[] (void* p, std::size_t) noexcept { std::free (p); }
 
 using namespace orvalune;
 using namespace orvalune::test;
