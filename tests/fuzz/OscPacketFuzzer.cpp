@@ -20,7 +20,8 @@ struct CheckingHandler : orvalune::OscPacketReader::Handler
         for (const char c : message.address)
             if (c <= ' ' || c > '~')
                 std::abort();
-        if (message.argumentCount < 0 || message.argumentCount > (int) (end - begin) / 4)
+        // Arguments without data (T, F, N, I) take a type tag each and nothing more.
+        if (message.argumentCount < 0 || message.argumentCount > (int) (end - begin))
             std::abort();
     }
 };
