@@ -42,6 +42,7 @@ private:
     std::unique_ptr<juce::TextButton> recentre;
     std::unique_ptr<juce::Label> status;
 
+    juce::String refusedPort; // why the port last typed was not taken, until one is
     std::uint32_t lastMessageCount = 0;
     double lastCountTime = 0.0;
     double messagesPerSecond = 0.0;
