@@ -244,8 +244,10 @@ TEST (Vst3Host, GainKeepsItsIdentityAndTheHeadParametersFollowIt)
     EXPECT_EQ (findParameter (*plugin, vst3Id), gain);
     EXPECT_FLOAT_EQ (gain->getDefaultValue(), 0.9f);
     EXPECT_FLOAT_EQ (gain->getValue(), 0.9f);
-    EXPECT_EQ (gain->getText (0.9f, 100), "0.9");
-    EXPECT_EQ (gain->getText (0.25f, 100), "0.25"); // the normalised value, not decibels
+    // Shown in decibels; the normalised law (100 x - 90 dB) that recorded automation holds stays.
+    EXPECT_EQ (gain->getText (0.9f, 100), "0.0");
+    EXPECT_EQ (gain->getText (0.25f, 100), "-65.0");
+    EXPECT_EQ (gain->getLabel(), "dB");
     EXPECT_TRUE (gain->isAutomatable());
 
     // The bypass keeps the VST3 parameter ID ('byps') under which hosts stored its automation.
@@ -270,6 +272,7 @@ TEST (Vst3Host, GainKeepsItsIdentityAndTheHeadParametersFollowIt)
     EXPECT_EQ (parameters[5], bypass);
     EXPECT_EQ (parameters[1]->getText (0.5f, 100), "0.0");
     EXPECT_EQ (parameters[2]->getText (1.0f, 100), "90.0");
+    EXPECT_EQ (parameters[1]->getLabel(), juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")));
 }
 
 TEST (Vst3Host, HostsCanInstantiateExactlyTheSixteenConfigurations)
