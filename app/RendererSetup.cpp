@@ -40,6 +40,9 @@ Outcome RendererSetup::prepare (const RenderOptions& options, int layoutId, doub
         return Outcome::fail (ExitCode::unusableInput, "--headphone-eq "
                                                            + juce::File::getCurrentWorkingDirectory().getChildFile (options.headphoneEqPath).getFullPathName()
                                                            + " was refused: " + eq.refusal);
+    // Lines the EQ reader did not understand would otherwise leave a filter out unnoticed.
+    for (const auto& ignored : renderer->getProcessor().getHeadphoneEq().getStatus().notes)
+        note ("--headphone-eq " + options.headphoneEqPath + ": " + ignored + ", not understood");
     if (! prepared)
         return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFile.getFullPathName() + " was refused: "
                                                            + renderer->getProcessor().getSettings().measuredSet.refusalReason);
