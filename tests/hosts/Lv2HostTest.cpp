@@ -15,6 +15,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdlib>
@@ -172,6 +173,9 @@ TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
     EXPECT_FLOAT_EQ (parameter ("Yaw").minimum, -180.0f);
     EXPECT_FLOAT_EQ (parameter ("Pitch").maximum, 90.0f);
     EXPECT_NEAR (parameter ("Roll").defaultValue, 0.0f, 1.0e-4f);
+    EXPECT_EQ (gain.unit, LV2_UNITS__db);
+    for (const char* angle : { "Yaw", "Pitch", "Roll" })
+        EXPECT_EQ (parameter (angle).unit, LV2_UNITS__degree) << angle;
 }
 
 TEST (Lv2Host, SavesTheProcessorStateAfterTheAutomaticChoice)
