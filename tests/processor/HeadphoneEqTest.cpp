@@ -117,7 +117,7 @@ INSTANTIATE_TEST_SUITE_P (
                                  "3 channels; a headphone response has 1 (both ears) or 2 (left, right)" },
                        BadFile { "nan.wav", { { 1.0f, 0.5f, notANumber } }, nullptr, "sample 2 of channel 1 is not a number" },
                        BadFile { "silent.wav", { std::vector<float> (256, 0.0f) }, nullptr, "channel 1 is silent: every sample is 0" },
-                       BadFile { "silent-right.wav", { { 1.0f, 0.5f }, { 0.0f, 0.0f } }, nullptr, "channel 2 is silent: every sample is 0" },
+                       BadFile { "silentright.wav", { { 1.0f, 0.5f }, { 0.0f, 0.0f } }, nullptr, "channel 2 is silent: every sample is 0" },
                        BadFile { "huge.wav", { { 3.0e38f, 3.0e38f, 3.0e38f } }, nullptr,
                                  "the response of channel 1 is not finite: its samples are far too large" },
                        BadFile { "long.wav", { std::vector<float> (70000, 0.001f) }, nullptr,
