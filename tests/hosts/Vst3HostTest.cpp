@@ -13,6 +13,13 @@
 
 #include <dlfcn.h>
 
+namespace juce
+{
+// JUCE's own step of the message loop (what runDispatchLoopUntil() runs, which this build of
+// JUCE leaves out along with modal loops).
+bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
+} // namespace juce
+
 #include <algorithm>
 #include <atomic>
 #include <cmath>
@@ -91,6 +98,15 @@ juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
 }
 
 // A hosted instance with the given buses, prepared for 48 kHz and `blockLength`.
+// Runs the message loop for a while, as a host's message thread does.
+void pumpMessages (int milliseconds)
+{
+    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
+    while (juce::Time::getMillisecondCounter() < end)
+        if (! juce::dispatchNextMessageOnSystemQueue (true))
+            juce::Thread::sleep (1);
+}
+
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared (int inputs, int outputs, int blockLength)
 {
     auto plugin = loadPlugin();
@@ -273,6 +289,59 @@ TEST (Vst3Host, GainKeepsItsIdentityAndTheHeadParametersFollowIt)
     EXPECT_EQ (parameters[1]->getText (0.5f, 100), "0.0");
     EXPECT_EQ (parameters[2]->getText (1.0f, 100), "90.0");
     EXPECT_EQ (parameters[1]->getLabel(), juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")));
+}
+
+// An angle that a head tracker sends by OSC reaches the host as a change of "Yaw" inside a
+// change gesture, which is what a host needs to record it as automation.
+TEST (Vst3Host, ATrackedAngleReachesTheHostsYawInsideAGesture)
+{
+    auto plugin = loadPrepared (2, 2, 512);
+    ASSERT_NE (plugin, nullptr);
+    juce::DatagramSocket probe (false);
+    ASSERT_TRUE (probe.bindToPort (0, "127.0.0.1"));
+    const int port = probe.getBoundPort();
+    probe.shutdown();
+    juce::MemoryBlock blob;
+    {
+        OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
+        auto settings = processor.getHeadTracking().getSettings();
+        settings.oscEnabled = true;
+        settings.oscPort = port;
+        processor.setHeadTracking (settings);
+        processor.getStateInformation (blob);
+    } // lets the port go again
+    const auto session = hostedStateWith (blob);
+    plugin->setStateInformation (session.getData(), (int) session.getSize());
+
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'v', index }); }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<char, int>> events;
+    } host;
+    plugin->addListener (&host);
+
+    auto* yaw = findParameter (*plugin, "Yaw");
+    ASSERT_NE (yaw, nullptr);
+    // "/ypr" with the floats 20, 0, 0.
+    const std::uint8_t packet[] = { '/', 'y', 'p', 'r', 0, 0, 0, 0, ',', 'f', 'f', 'f', 0, 0, 0, 0,
+                                    0x41, 0xa0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    juce::DatagramSocket tracker (false);
+    const float expected = 200.0f / 360.0f;
+    for (int attempt = 0; attempt < 100 && std::abs (yaw->getValue() - expected) > 1.0e-4f; ++attempt)
+    {
+        tracker.write ("127.0.0.1", port, packet, (int) sizeof packet);
+        pumpMessages (50);
+    }
+    EXPECT_NEAR (yaw->getValue(), expected, 1.0e-4f);
+    EXPECT_EQ (yaw->getCurrentValueAsText(), "20.0");
+    const int index = yaw->getParameterIndex();
+    const auto first = std::find_if (host.events.begin(), host.events.end(), [index] (const auto& e) { return e.second == index; });
+    ASSERT_NE (first, host.events.end());
+    EXPECT_EQ (first->first, 'b');
+    plugin->removeListener (&host);
 }
 
 TEST (Vst3Host, HostsCanInstantiateExactlyTheSixteenConfigurations)
