@@ -16,7 +16,7 @@
 #   osc    reading OSC packets from the network. Seeds: tests/fuzz/osc-seeds (every address
 #          the head tracker accepts, with int and float arguments, bundles, nested bundles and
 #          every standard argument type) and the inputs kept in tests/fuzz/osc-regressions (the
-#          packet whose non-ASCII address corrupted the heap of JUCE's own OSC reader).
+#          packet whose address, not UTF-8, made JUCE 7.0.5's own OSC reader write past a buffer).
 # Environment: ORVALUNE_FUZZ_WORK_DIR (default build-fuzz/TARGET-fuzz, holding corpus/,
 # artifacts/ and, for sofa, seeds/).
 set -euo pipefail

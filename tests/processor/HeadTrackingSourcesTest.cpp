@@ -146,8 +146,9 @@ TEST_F (OscHeadTracking, SurvivesAFloodOfRandomAndMutatedPackets)
 {
     juce::DatagramSocket raw (false);
     auto sendRaw = [&] (const void* bytes, size_t size) { raw.write ("127.0.0.1", port, bytes, (int) size); };
-    const char crashing[] = "/\xc3\x28\xff\xfe\0\0\0\0,f\0\0\0\0\0\0";
-    sendRaw (crashing, sizeof crashing - 1);
+    juce::MemoryBlock crashing;
+    ASSERT_TRUE (juce::File (ORVALUNE_TEST_SOURCE_DIR "/tests/fuzz/osc-regressions/juce-heap-write.osc").loadFileAsData (crashing));
+    sendRaw (crashing.getData(), crashing.getSize());
 
     const std::uint8_t good[] = { '/', 'y', 'p', 'r', 0, 0, 0, 0, ',', 'f', 'f', 'f', 0, 0, 0, 0,
                                   0x41, 0xa0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };

@@ -1,5 +1,6 @@
 #include "processor/OscPacketReader.h"
 
+#include <juce_core/juce_core.h>
 #include <gtest/gtest.h>
 
 #include <cstring>
@@ -167,7 +168,6 @@ INSTANTIATE_TEST_SUITE_P (
     MalformedPackets,
     testing::Values (
         MalformedCase { "empty", {} },
-        // The packet that corrupted JUCE 7.0.5's heap: an address that is not ASCII.
         MalformedCase { "address not ASCII", message ("/\xc3\x28\xff\xfe", ",f", { 1.0f }) },
         MalformedCase { "address with a space", message ("/y r", ",fff", { 1.0f, 2.0f, 3.0f }) },
         MalformedCase { "address without a slash", message ("ypr", ",fff", { 1.0f, 2.0f, 3.0f }) },
@@ -188,6 +188,17 @@ INSTANTIATE_TEST_SUITE_P (
         MalformedCase { "bundle without time tag", [] { Bytes b; appendString (b, "#bundle"); appendInt32 (b, 0); return b; }() },
         MalformedCase { "good message then a bad one", bundle ({ ypr, message ("/\x80", ",") }) },
         MalformedCase { "bundles nested too deep", nestedBundles (OscPacketReader::maxBundleDepth + 1) }));
+
+// The packet whose address, not UTF-8, made JUCE 7.0.5's OSC reader write past a buffer
+// (kept for the harness too).
+TEST (OscPacketReader, RefusesThePacketThatCorruptedJucesHeap)
+{
+    juce::MemoryBlock packet;
+    ASSERT_TRUE (juce::File (ORVALUNE_TEST_SOURCE_DIR "/tests/fuzz/osc-regressions/juce-heap-write.osc").loadFileAsData (packet));
+    Collected collected;
+    EXPECT_FALSE (OscPacketReader::read (static_cast<const std::uint8_t*> (packet.getData()), packet.getSize(), collected));
+    EXPECT_TRUE (collected.messages.empty());
+}
 
 TEST (OscPacketReader, AcceptsBundlesUpToTheNestingLimit)
 {
