@@ -3,6 +3,7 @@
 
 #include "hosts/DirectRender.h"
 #include "layouts/ChannelRouting.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -12,13 +13,6 @@
 #include <pluginterfaces/vst/vstspeaker.h>
 
 #include <dlfcn.h>
-
-namespace juce
-{
-// JUCE's own step of the message loop (what runDispatchLoopUntil() runs, which this build of
-// JUCE leaves out along with modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 #include <algorithm>
 #include <atomic>
@@ -98,15 +92,6 @@ juce::AudioProcessor::BusesLayout layoutOf (int inputs, int outputs)
 }
 
 // A hosted instance with the given buses, prepared for 48 kHz and `blockLength`.
-// Runs the message loop for a while, as a host's message thread does.
-void pumpMessages (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
-
 std::unique_ptr<juce::AudioPluginInstance> loadPrepared (int inputs, int outputs, int blockLength)
 {
     auto plugin = loadPlugin();
@@ -333,7 +318,7 @@ TEST (Vst3Host, ATrackedAngleReachesTheHostsYawInsideAGesture)
     for (int attempt = 0; attempt < 100 && std::abs (yaw->getValue() - expected) > 1.0e-4f; ++attempt)
     {
         tracker.write ("127.0.0.1", port, packet, (int) sizeof packet);
-        pumpMessages (50);
+        runMessageLoop (50);
     }
     EXPECT_NEAR (yaw->getValue(), expected, 1.0e-4f);
     EXPECT_EQ (yaw->getCurrentValueAsText(), "20.0");

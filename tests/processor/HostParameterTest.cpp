@@ -1,6 +1,7 @@
 // The head's and the gain's host parameters as a host sees them. Runs in the binary with a
 // message thread, which the parameters' updates for the host need.
 #include "support/EditorScenes.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -8,13 +9,6 @@
 
 using namespace orvalune;
 using namespace orvalune::test;
-
-namespace juce
-{
-// JUCE's own step of the message loop (what runDispatchLoopUntil() runs, which this build of
-// JUCE leaves out along with modal loops).
-bool dispatchNextMessageOnSystemQueue (bool returnIfNoPendingMessages);
-} // namespace juce
 
 namespace
 {
@@ -46,14 +40,6 @@ struct HostRecorder : juce::AudioProcessorListener
         return kinds;
     }
 };
-
-void runMessageLoop (int milliseconds)
-{
-    const auto end = juce::Time::getMillisecondCounter() + (juce::uint32) milliseconds;
-    while (juce::Time::getMillisecondCounter() < end)
-        if (! juce::dispatchNextMessageOnSystemQueue (true))
-            juce::Thread::sleep (1);
-}
 } // namespace
 
 // Hosts show and parse the real units, while the normalised law that states and recorded
