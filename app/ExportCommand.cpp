@@ -189,9 +189,11 @@ Outcome ExportCommand::writePipeWire()
         std::cout << "Exported " << RendererSetup::describeLayout (layoutId) << " at " << options.sampleRate << " Hz to "
                   << target.getFullPathName() << ": " << PipeWireFilterChain::configFileName (layoutId) << " and "
                   << responses.getNumChannels() << " response files of up to " << responses.getLongestLength()
-                  << " samples.\nTo use it: mkdir -p ~/.config/pipewire/filter-chain.conf.d && ln -sf "
+                  << " samples.\nTo use it: mkdir -p ~/.config/pipewire/pipewire.conf.d && ln -sf "
                   << target.getChildFile (PipeWireFilterChain::configFileName (layoutId)).getFullPathName()
-                  << " ~/.config/pipewire/filter-chain.conf.d/ (see the README)" << std::endl;
+                  << " ~/.config/pipewire/pipewire.conf.d/ && systemctl --user restart pipewire\n"
+                  << "(or filter-chain.conf.d where a filter-chain service runs, not on Debian 12; see the README)"
+                  << std::endl;
     return Outcome::ok();
 }
 

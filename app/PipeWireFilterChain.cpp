@@ -122,8 +122,8 @@ juce::String PipeWireFilterChain::configText (int layoutId, const juce::String& 
 
     juce::String text;
     text << "# " << description << ": a virtual sink for \"" << layout.name << "\" whose output is the\n"
-         << "# binaural pair, written by orvalune export. Put it in ~/.config/pipewire/filter-chain.conf.d/\n"
-         << "# (run by filter-chain.service) or ~/.config/pipewire/pipewire.conf.d/ and restart PipeWire.\n"
+         << "# binaural pair, written by orvalune export. Put it in ~/.config/pipewire/pipewire.conf.d/ and\n"
+         << "# restart PipeWire (or in filter-chain.conf.d where a filter-chain service runs; Debian 12 has none).\n"
          << "context.modules = [\n"
          << "    {   name = libpipewire-module-filter-chain\n"
          << "        flags = [ nofail ]\n"

@@ -36,12 +36,16 @@ Outcome RendererSetup::settingsFor (const RenderOptions& options, int layoutId, 
     return Outcome::ok();
 }
 
-Outcome RendererSetup::checkSetUp (const RenderOptions& options, const OrvaluneAudioProcessor& processor, bool setUp)
+Outcome RendererSetup::checkSetUp (const RenderOptions& options, const OrvaluneAudioProcessor& processor, bool setUp,
+                                   const Note& note)
 {
     if (const auto eq = processor.getHeadphoneEq().getStatus(); eq.request == HeadphoneEq::Status::Request::refused)
         return Outcome::fail (ExitCode::unusableInput, "--headphone-eq "
                                                            + juce::File::getCurrentWorkingDirectory().getChildFile (options.headphoneEqPath).getFullPathName()
                                                            + " was refused: " + eq.refusal);
+    // Lines the EQ reader did not understand would otherwise leave a filter out unnoticed.
+    for (const auto& ignored : processor.getHeadphoneEq().getStatus().notes)
+        note ("--headphone-eq " + options.headphoneEqPath + ": " + ignored + ", not understood");
     if (! setUp)
         return Outcome::fail (ExitCode::unusableInput, "the SOFA file " + sofaFileOf (options).getFullPathName() + " was refused: "
                                                            + processor.getSettings().measuredSet.refusalReason);
@@ -56,7 +60,7 @@ Outcome RendererSetup::prepare (const RenderOptions& options, int layoutId, doub
         return outcome;
     renderer = std::make_unique<OfflineRenderer> (settings);
     const bool prepared = renderer->prepare();
-    return checkSetUp (options, renderer->getProcessor(), prepared);
+    return checkSetUp (options, renderer->getProcessor(), prepared, note);
 }
 
 juce::String RendererSetup::describeLayout (int layoutId)

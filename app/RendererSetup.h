@@ -24,8 +24,10 @@ public:
                                 OfflineRenderer::Options& settings);
 
     // After OfflineRenderer::setUp() of `processor` gave `setUp`: a failed outcome names the
-    // SOFA file or headphone correction that was refused.
-    static Outcome checkSetUp (const RenderOptions& options, const OrvaluneAudioProcessor& processor, bool setUp);
+    // SOFA file or headphone correction that was refused; `note` receives the correction's lines
+    // that were not understood.
+    static Outcome checkSetUp (const RenderOptions& options, const OrvaluneAudioProcessor& processor, bool setUp,
+                               const Note& note);
 
     // Makes and prepares the renderer for a layout and rate. A failed outcome names the missing
     // or refused SOFA file; `note` receives remarks for the user.

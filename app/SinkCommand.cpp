@@ -80,7 +80,7 @@ Outcome SinkCommand::setUp()
         outcome.failed())
         return outcome;
     renderer = std::make_unique<LiveRenderer> (settings);
-    return RendererSetup::checkSetUp (options.render, renderer->getProcessor(), renderer->setUp());
+    return RendererSetup::checkSetUp (options.render, renderer->getProcessor(), renderer->setUp(), noteFunction);
 }
 
 void SinkCommand::openOsc()

@@ -18,16 +18,6 @@ set(uiLine "\tui:ui <${URI}:UI> ;\n")
 set(plain "<${URI}>\n${uiLine}\ta lv2:Plugin ;\n")
 set(classed "<${URI}>\n${uiLine}\ta lv2:Plugin , ${CLASS} ;\n")
 
-string(FIND "${text}" "${classed}" classedAt)
-if(classedAt GREATER_EQUAL 0)
-    return()
-endif()
-
-string(FIND "${text}" "${plain}" plainAt)
-string(FIND "${text}" "${plain}" lastPlainAt REVERSE)
-if(plainAt LESS 0 OR NOT plainAt EQUAL lastPlainAt)
-    message(FATAL_ERROR "${TTL}: the line typing <${URI}> as lv2:Plugin was not found exactly once")
-endif()
-
-string(REPLACE "${plain}" "${classed}" text "${text}")
+include("${CMAKE_CURRENT_LIST_DIR}/TtlReplaceOnce.cmake")
+ttl_replace_once(text "the line typing <${URI}> as lv2:Plugin" "${plain}" "${classed}" "${TTL}")
 file(WRITE "${TTL}" "${text}")

@@ -56,6 +56,31 @@ void AltLookAndFeel::drawButtonBackground (juce::Graphics& g, juce::Button& butt
     }
 }
 
+void AltLookAndFeel::drawTickBox (juce::Graphics& g, juce::Component&, float x, float y, float w, float h, bool ticked,
+                                  bool isEnabled, bool isMouseOverButton, bool)
+{
+    const auto box = juce::Rectangle<float> (x, y, w, h).reduced (1.0f);
+    const float alpha = isEnabled ? 1.0f : 0.5f;
+    if (ticked)
+    {
+        g.setColour (juce::Colour (orvalune::palette::accent).withMultipliedAlpha (alpha));
+        g.fillRoundedRectangle (box, 3.0f);
+        juce::Path tick;
+        tick.startNewSubPath (box.getX() + box.getWidth() * 0.22f, box.getCentreY());
+        tick.lineTo (box.getX() + box.getWidth() * 0.42f, box.getBottom() - box.getHeight() * 0.24f);
+        tick.lineTo (box.getRight() - box.getWidth() * 0.2f, box.getY() + box.getHeight() * 0.24f);
+        g.setColour (juce::Colours::black.withAlpha (0.85f * alpha));
+        g.strokePath (tick, juce::PathStrokeType (2.0f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    }
+    else
+    {
+        g.setColour (juce::Colours::black.withAlpha (0.45f * alpha));
+        g.fillRoundedRectangle (box, 3.0f);
+        g.setColour (juce::Colour (orvalune::palette::panelText).withAlpha ((isMouseOverButton ? 0.95f : 0.7f) * alpha));
+        g.drawRoundedRectangle (box, 3.0f, 1.0f);
+    }
+}
+
 void AltLookAndFeel::paintButtonShape (juce::Graphics& g, const juce::Path& outline, juce::Colour base, float height)
 {
     const float brightness = base.getBrightness();

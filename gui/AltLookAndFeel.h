@@ -3,7 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 // The window's drawing style: dark combo boxes, white button text and outlines, a light blue
-// highlight, a red frame for buttons that are on, and Roboto for every default sans-serif text.
+// highlight, a red frame for buttons that are on, switches filled when on, and Roboto for every default sans-serif text.
 class AltLookAndFeel : public juce::LookAndFeel_V3
 {
 public:
@@ -18,6 +18,11 @@ public:
     void drawComboBox (juce::Graphics& g, int width, int height, bool isButtonDown, int buttonX, int buttonY,
                        int buttonW, int buttonH, juce::ComboBox& box) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
+
+    // A switch reads on or off at a glance: on is a box filled with the accent and a dark tick,
+    // off an empty dark box with a light outline.
+    void drawTickBox (juce::Graphics& g, juce::Component& component, float x, float y, float w, float h, bool ticked,
+                      bool isEnabled, bool isMouseOverButton, bool isButtonDown) override;
 
     // A window's size handle shows only under the pointer, as the room's corner is the picture's.
     void drawCornerResizer (juce::Graphics& g, int width, int height, bool isMouseOver, bool isMouseDragging) override;

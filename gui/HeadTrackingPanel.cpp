@@ -6,8 +6,9 @@
 
 using orvalune::HeadTracker;
 using orvalune::HeadTrackingSettings;
-using Status = orvalune::OscHeadTrackingReceiver::Status;
-using Format = orvalune::OscHeadTrackingReceiver::Format;
+using OscReceiver = orvalune::OscHeadTrackingReceiver;
+using Status = OscReceiver::Status;
+using Format = OscReceiver::Format;
 
 namespace
 {
@@ -131,7 +132,7 @@ void HeadTrackingPanel::resized()
     for (int axis = 0; axis < HeadTracker::numAxes; ++axis)
         inverts[(size_t) axis]->setBounds (37 + axis * 130, 136, 125, 24);
     recentre->setBounds (37, 172, 90, 24);
-    status->setBounds (37, 208, 500, 48);
+    status->setBounds (37, 208, 500, 72);
 }
 
 // A click on a free part of the panel closes it, as on the options panel.
@@ -150,8 +151,19 @@ void HeadTrackingPanel::applyOsc()
 {
     auto settings = processor.getHeadTracking().getSettings();
     settings.oscEnabled = oscEnabled->getToggleState();
-    const int typed = port->getText().getIntValue();
-    settings.oscPort = typed >= 1 && typed <= 65535 ? typed : settings.oscPort;
+    const auto typed = port->getText().trim();
+    if (OscReceiver::isUsablePort (typed.getIntValue()))
+    {
+        settings.oscPort = typed.getIntValue();
+        refusedPort.clear();
+    }
+    else
+    {
+        if (typed.isNotEmpty())
+            refusedPort = "UDP " + typed + " refused: choose a port from " + juce::String (OscReceiver::minPort) + " to "
+                          + juce::String (OscReceiver::maxPort);
+        port->setText (juce::String (settings.oscPort), false);
+    }
     settings.oscLocalhostOnly = ! allInterfaces->getToggleState();
     processor.setHeadTracking (settings);
     // Asking again for a port that was in use retries it.
@@ -188,17 +200,32 @@ void HeadTrackingPanel::refresh()
 
     const juce::String udp = "UDP " + juce::String (settings.oscPort);
     juce::String text;
+    if (refusedPort.isNotEmpty())
+        text << refusedPort << "\n";
     switch (processor.getHeadTracking().getOscStatus())
     {
-        case Status::off: text = "OSC off"; break;
-        case Status::portInUse: text = udp + juce::String (juce::CharPointer_UTF8 (" is in use \xe2\x80\x94 choose another port")); break;
+        case Status::off: text << "OSC off"; break;
+        case Status::portInUse:
+            text << udp << juce::String (juce::CharPointer_UTF8 (" is in use \xe2\x80\x94 trying again every "))
+                 << OscReceiver::retryPeriodMs / 1000 << " s; or choose another port";
+            break;
+        case Status::portOutOfRange:
+            text << "Choose a UDP port from " << OscReceiver::minPort << " to " << OscReceiver::maxPort;
+            break;
         case Status::listening:
-            text = "Listening on " + udp + (settings.oscLocalhostOnly ? " (this computer)" : " (all interfaces)");
+            text << "Listening on " << udp << (settings.oscLocalhostOnly ? " (this computer)" : " (all interfaces)");
             if (messagesPerSecond > 0.0)
-                text << ": " << juce::roundToInt (messagesPerSecond) << " messages/s (" << describe (osc.getLastFormat()) << ")";
+            {
+                const int rate = juce::roundToInt (messagesPerSecond);
+                text << ": " << rate << (rate == 1 ? " message/s (" : " messages/s (") << describe (osc.getLastFormat()) << ")";
+            }
             break;
     }
+    if (const auto malformed = osc.getMalformedCount(); malformed > 0 && processor.getHeadTracking().getOscStatus() != Status::off)
+        text << "; " << (int) malformed << (malformed == 1 ? " malformed packet ignored" : " malformed packets ignored");
     const auto heard = processor.getHeadTracking().getTracker().getHeard();
-    text << "\n" << juce::String::formatted ("Yaw %.0f, pitch %.0f, roll %.0f", heard.yaw, heard.pitch, heard.roll);
+    // Whole degrees, so that a value just below zero reads "0" and not "-0".
+    text << "\n" << "Yaw " << juce::roundToInt (heard.yaw) << ", pitch " << juce::roundToInt (heard.pitch) << ", roll "
+         << juce::roundToInt (heard.roll);
     status->setText (text, juce::dontSendNotification);
 }

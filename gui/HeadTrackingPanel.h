@@ -8,8 +8,8 @@
 
 // The head-tracking settings, over the whole window like the options panel that opens it: OSC
 // on or off with its port and interfaces, MIDI on or off, an invert switch per axis, Recentre,
-// and a live status line (listening, messages per second and of which kind, or the port in
-// use). Like every panel it keeps no settings of its own and reads them back on a timer.
+// and a live status (a port refused in the field and why, listening with messages per second
+// and of which kind, the port in use, malformed packets ignored, and the head's angles). Like every panel it keeps no settings of its own and reads them back on a timer.
 class HeadTrackingPanel : public juce::Component, private juce::Timer
 {
 public:
@@ -23,7 +23,8 @@ public:
     void mouseDown (const juce::MouseEvent& event) override;
     void visibilityChanged() override;
 
-    // The status line as the window shows it, e.g. "UDP 9000 is in use — choose another port".
+    // The status as the window shows it, e.g. "UDP 9000 is in use — trying again every 3 s; or
+    // choose another port".
     juce::String getStatusText() const { return status->getText(); }
 
 private:
@@ -42,6 +43,7 @@ private:
     std::unique_ptr<juce::TextButton> recentre;
     std::unique_ptr<juce::Label> status;
 
+    juce::String refusedPort; // why the port last typed was not taken, until one is
     std::uint32_t lastMessageCount = 0;
     double lastCountTime = 0.0;
     double messagesPerSecond = 0.0;

@@ -62,7 +62,13 @@ void HeadphoneEqRow::refresh()
     if (processor == nullptr)
         return;
     const auto status = processor->getHeadphoneEq().getStatus();
-    label_HeadphoneEqFile->setText (status.isSet() ? status.fileName : TRANS ("None"), juce::dontSendNotification);
+    // Lines of the file that were not understood are named, as a filter may be missing.
+    juce::String shown = status.isSet() ? status.fileName : TRANS ("None");
+    if (status.isSet() && ! status.notes.isEmpty())
+        shown << juce::String::fromUTF8 (" \xe2\x80\x94 ") << status.notes.size()
+              << (status.notes.size() == 1 ? " line not understood" : " lines not understood");
+    label_HeadphoneEqFile->setText (shown, juce::dontSendNotification);
+    label_HeadphoneEqFile->setTooltip (status.notes.joinIntoString ("\n"));
     textButtonHeadphoneEqOn->setButtonText (status.isSet() && ! status.enabled ? TRANS ("Off") : TRANS ("On"));
     textButtonHeadphoneEqOn->setEnabled (status.isSet());
     textButtonHeadphoneEqClear->setEnabled (status.isSet());

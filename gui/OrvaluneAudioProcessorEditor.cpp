@@ -32,6 +32,28 @@ float azimuthSeenFrom (float azimuth, float yaw)
     return seen;
 }
 
+// Where a speaker at clockwise `azimuth` and `elevation` in the room is seen from `head`:
+// clockwise azimuth, and how far its elevation moved. A head turned in yaw only keeps the
+// yaw-only arithmetic, so that those pictures stay exactly as they were.
+std::pair<float, float> seenFrom (float azimuth, float elevation, const orvalune::HeadOrientation& head)
+{
+    if (head.pitch == 0.0f && head.roll == 0.0f)
+        return { azimuthSeenFrom (azimuth, head.yaw), 0.0f };
+    const auto heard = head.heardDirection ({ -azimuth, elevation });
+    return { azimuthSeenFrom (-heard.azimuth, 0.0f), heard.elevation - elevation };
+}
+
+// The display's vertical scale: the 45 degrees between the ear-level and upper layers span
+// the distance between their rings.
+constexpr float pixelsPerDegree = (float) (geometry::earLevelRingY - geometry::upperRingY) / 45.0f;
+
+// Whole degrees with their sign, and 0 without one.
+juce::String signedDegrees (float degrees)
+{
+    const int whole = juce::roundToInt (degrees);
+    return (whole > 0 ? "+" : "") + juce::String (whole);
+}
+
 // Rounds halves away from zero.
 int roundAway (float x)
 {
@@ -247,13 +269,15 @@ void OrvaluneAudioProcessorEditor::followHead()
     const auto head = orvaluneProcessor.getHeadTracking().getTracker().getHeard();
     if (head == shownHead)
         return;
-    const bool moved = std::abs (head.yaw - shownHead.yaw) >= 0.5f || (head.yaw == 0.0f) != (shownHead.yaw == 0.0f);
+    auto movedBy = [] (float now, float shown) { return std::abs (now - shown) >= 0.5f || (now == 0.0f) != (shown == 0.0f); };
+    const bool moved = movedBy (head.yaw, shownHead.yaw) || movedBy (head.pitch, shownHead.pitch) || movedBy (head.roll, shownHead.roll);
     shownHead = head;
     if (moved)
         placeSpeakerWidgets();
 
     labelHead->setVisible (! head.isStraightAhead());
-    labelHead->setText (juce::String::formatted ("yaw %+.0f  pitch %+.0f  roll %+.0f", head.yaw, head.pitch, head.roll),
+    labelHead->setText ("yaw " + signedDegrees (head.yaw) + "  pitch " + signedDegrees (head.pitch) + "  roll "
+                            + signedDegrees (head.roll),
                         juce::dontSendNotification);
 }
 
@@ -287,8 +311,9 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
     for (int i = 0; i < count; ++i)
     {
         auto& widget = speakerWidgets[(size_t) i];
-        const float azimuth = azimuthSeenFrom ((float) (int) s.speakerAzimuth[(size_t) i], shownHead.yaw);
         const int elevation = (int) s.speakerElevation[(size_t) i];
+        const auto [azimuth, elevationMoved] = seenFrom ((float) (int) s.speakerAzimuth[(size_t) i], (float) elevation, shownHead);
+        const int lift = (int) std::lround (elevationMoved * pixelsPerDegree);
 
         const float theta = azimuth / 180.0f * 3.1415927f + 1.5707964f;
         const int dx = (int) (-geometry::iconRadiusX * std::cos (theta));
@@ -301,7 +326,11 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
         auto onRing = [&] (SpeakerLayer layer, int centreY)
         {
             widget.setSpeakerType (layer);
-            widget.setBounds (geometry::ringCentreX + dx - w / 2, centreY - dy - h / 2, w, h);
+            int y = centreY - dy - h / 2 - lift;
+            // A raised or lowered icon stays in the picture, at its edge if need be.
+            if (lift != 0)
+                y = juce::jlimit (geometry::headerHeight, getHeight() - h, y);
+            widget.setBounds (geometry::ringCentreX + dx - w / 2, y, w, h);
         };
 
         switch (elevation)
@@ -311,7 +340,7 @@ void OrvaluneAudioProcessorEditor::placeSpeakerWidgets()
             case 45:  onRing (SpeakerLayer::upper, geometry::upperRingY); break;
             case 90:
                 widget.setSpeakerType (SpeakerLayer::top);
-                widget.setBounds (geometry::ringCentreX - 10, geometry::topIconY - (twoLfe ? 1 : 0) - 15, 20, 30);
+                widget.setBounds (geometry::ringCentreX - 10, geometry::topIconY - (twoLfe ? 1 : 0) - 15 - lift, 20, 30);
                 break;
             case -15:
             {

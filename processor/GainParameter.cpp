@@ -3,7 +3,7 @@
 namespace orvalune
 {
 GainParameter::GainParameter (std::function<void (float)> callback)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID { "gain", 1 }, "Gain"),
+    : juce::RangedAudioParameter (juce::ParameterID { "gain", 1 }, "Gain"),
       onValueChanged (std::move (callback))
 {
 }
@@ -19,7 +19,12 @@ void GainParameter::setValue (float newValue)
 
 juce::String GainParameter::getText (float normalisedValue, int maximumStringLength) const
 {
-    return juce::String ((double) normalisedValue).substring (0, maximumStringLength);
+    return juce::String (decibelsFor (normalisedValue), 1).substring (0, maximumStringLength);
+}
+
+float GainParameter::getValueForText (const juce::String& text) const
+{
+    return juce::jlimit (0.0f, 1.0f, normalisedFor (text.getFloatValue()));
 }
 
 float GainParameter::decibelsFor (float normalisedValue) noexcept

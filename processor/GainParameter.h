@@ -7,9 +7,12 @@
 
 namespace orvalune
 {
-// The single host parameter: output gain as a normalised value x, where the level in decibels
-// is 100 x - 90 (0..1 spans -90 to +10 dB). A restored state's value is held to 0..1 by the processor. Safe to call from any thread: the value is one atomic float.
-class GainParameter : public juce::AudioProcessorParameterWithID
+// The output gain as a host parameter. Its normalised value x is what the state stores and
+// what hosts have recorded as automation, with the level in decibels 100 x - 90 (0..1 spans
+// -90 to +10 dB); hosts are given that range, the unit and the text in decibels, so that their
+// generic controls read "-6.0 dB". A restored state's value is held to 0..1 by the processor.
+// Safe to call from any thread: the value is one atomic float.
+class GainParameter : public juce::RangedAudioParameter
 {
 public:
     static constexpr float defaultValue = 0.9f;
@@ -24,7 +27,9 @@ public:
     void setValue (float newValue) override;
     float getDefaultValue() const override { return defaultValue; }
     juce::String getText (float normalisedValue, int maximumStringLength) const override;
-    float getValueForText (const juce::String& text) const override { return text.getFloatValue(); }
+    float getValueForText (const juce::String& text) const override;
+    juce::String getLabel() const override { return "dB"; }
+    const juce::NormalisableRange<float>& getNormalisableRange() const override { return range; }
 
     // The gain law, in one place for the processor, the renderer and the window.
     static float decibelsFor (float normalisedValue) noexcept;
@@ -33,6 +38,7 @@ public:
     static float linearGainFor (float normalisedValue) noexcept;
 
 private:
+    const juce::NormalisableRange<float> range { minDecibels, maxDecibels }; // linear, as decibelsFor()
     std::atomic<float> value { defaultValue };
     std::function<void (float)> onValueChanged;
 };

@@ -4,9 +4,10 @@ namespace orvalune
 {
 HeadAngleParameter::HeadAngleParameter (const juce::String& id, const juce::String& parameterName, float minimumDegrees,
                                         float maximumDegrees, std::function<void (float)> callback)
-    : juce::AudioProcessorParameterWithID (juce::ParameterID { id, 1 }, parameterName),
+    : juce::RangedAudioParameter (juce::ParameterID { id, 1 }, parameterName),
       minimum (minimumDegrees),
       maximum (maximumDegrees),
+      range (minimumDegrees, maximumDegrees),
       value (normalisedFor (0.0f)),
       onAngleChanged (std::move (callback))
 {

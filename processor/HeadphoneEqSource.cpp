@@ -120,6 +120,22 @@ std::optional<HeadphoneEqSource> HeadphoneEqSource::readWav (const juce::File& f
                           + " is not a number";
                 return std::nullopt;
             }
+        // The response's magnitude is at most the sum of the magnitudes of the samples: zero
+        // means silence for that ear, and an overflow a response that is not finite.
+        const int channel = std::min (ear, source.numChannels - 1) + 1;
+        float sum = 0.0f;
+        for (int i = 0; i < length; ++i)
+            sum += std::abs (x[i]);
+        if (sum == 0.0f)
+        {
+            refusal = "channel " + juce::String (channel) + " is silent: every sample is 0";
+            return std::nullopt;
+        }
+        if (! std::isfinite (sum))
+        {
+            refusal = "the response of channel " + juce::String (channel) + " is not finite: its samples are far too large";
+            return std::nullopt;
+        }
         source.responses[(size_t) ear].assign (x, x + length);
     }
     return source;

@@ -1,6 +1,7 @@
 #include "processor/OscHeadTrackingReceiver.h"
 
 #include <array>
+#include <cmath>
 #include <optional>
 
 #if ! JUCE_WINDOWS
@@ -11,51 +12,74 @@ namespace orvalune
 {
 namespace
 {
+constexpr size_t maxUdpPayload = 65507;
+constexpr int readWaitMs = 100; // how soon the network thread sees close()
+
 // The message's arguments as finite numbers, when there are exactly `count` of them.
 template <size_t count>
-std::optional<std::array<float, count>> numbers (const juce::OSCMessage& message)
+std::optional<std::array<float, count>> numbers (const OscPacketReader::Message& message)
 {
-    if (message.size() != (int) count)
+    static_assert (count <= OscPacketReader::maxNumbers);
+    if (! message.onlyNumbers || message.argumentCount != (int) count)
         return std::nullopt;
     std::array<float, count> values {};
     for (size_t i = 0; i < count; ++i)
     {
-        const auto& argument = message[(int) i];
-        if (argument.isFloat32())
-            values[i] = argument.getFloat32();
-        else if (argument.isInt32())
-            values[i] = (float) argument.getInt32();
-        else
-            return std::nullopt;
+        values[i] = message.numbers[i];
         if (! std::isfinite (values[i]))
             return std::nullopt;
     }
     return values;
 }
 
-bool isOneOf (const juce::OSCAddressPattern& pattern, std::initializer_list<const char*> addresses)
+bool isOneOf (std::string_view address, std::initializer_list<std::string_view> addresses)
 {
-    for (const char* address : addresses)
-        if (pattern.toString() == address)
+    for (const auto candidate : addresses)
+        if (address == candidate)
             return true;
     return false;
 }
+
+constexpr std::string_view sceneRotatorPrefix = "/SceneRotator/";
+
+bool fromSceneRotator (std::string_view address) { return address.substr (0, sceneRotatorPrefix.size()) == sceneRotatorPrefix; }
 } // namespace
 
-OscHeadTrackingReceiver::OscHeadTrackingReceiver (HeadTracker& trackerToFeed) : tracker (trackerToFeed)
+OscHeadTrackingReceiver::OscHeadTrackingReceiver (HeadTracker& trackerToFeed)
+    : juce::Thread ("Orvalune OSC"), tracker (trackerToFeed), packet (maxUdpPayload)
 {
-    receiver.addListener (this);
 }
 
 OscHeadTrackingReceiver::~OscHeadTrackingReceiver()
 {
     close();
-    receiver.removeListener (this);
 }
 
-OscHeadTrackingReceiver::Status OscHeadTrackingReceiver::open (int port, bool localhostOnly)
+OscHeadTrackingReceiver::Status OscHeadTrackingReceiver::open (int newPort, bool newLocalhostOnly)
 {
     close();
+    if (! isUsablePort (newPort))
+    {
+        status.store (Status::portOutOfRange, std::memory_order_release);
+        return Status::portOutOfRange;
+    }
+    port = newPort;
+    localhostOnly = newLocalhostOnly;
+    // The first attempt is made here so that the caller knows at once whether the port is free.
+    bind();
+    startThread();
+    return getStatus();
+}
+
+void OscHeadTrackingReceiver::close()
+{
+    stopThread (readWaitMs + 1000);
+    socket.reset();
+    status.store (Status::off, std::memory_order_release);
+}
+
+bool OscHeadTrackingReceiver::bind()
+{
     auto newSocket = std::make_unique<juce::DatagramSocket> (false);
    #if ! JUCE_WINDOWS
     // JUCE's datagram sockets allow address reuse, with which Linux lets a second socket bind
@@ -63,47 +87,53 @@ OscHeadTrackingReceiver::Status OscHeadTrackingReceiver::open (int port, bool lo
     const int reuse = 0;
     setsockopt (newSocket->getRawSocketHandle(), SOL_SOCKET, SO_REUSEADDR, &reuse, sizeof (reuse));
    #endif
-    if (port < 1 || port > 65535 || ! newSocket->bindToPort (port, localhostOnly ? "127.0.0.1" : juce::String())
-        || ! receiver.connectToSocket (*newSocket))
+    if (! newSocket->bindToPort (port, localhostOnly ? "127.0.0.1" : juce::String()))
     {
-        status = Status::portInUse;
-        return status;
+        status.store (Status::portInUse, std::memory_order_release);
+        return false;
     }
     socket = std::move (newSocket);
-    status = Status::listening;
-    return status;
+    status.store (Status::listening, std::memory_order_release);
+    return true;
 }
 
-void OscHeadTrackingReceiver::close()
+void OscHeadTrackingReceiver::run()
 {
-    receiver.disconnect();
-    socket.reset();
-    status = Status::off;
-}
-
-void OscHeadTrackingReceiver::oscBundleReceived (const juce::OSCBundle& bundle)
-{
-    for (const auto& element : bundle)
+    while (! threadShouldExit())
     {
-        if (element.isMessage())
-            oscMessageReceived (element.getMessage());
-        else if (element.isBundle())
-            oscBundleReceived (element.getBundle());
+        if (socket == nullptr)
+        {
+            // open() has just tried.
+            if (! wait (retryPeriodMs) && ! threadShouldExit())
+                bind();
+            continue;
+        }
+        if (socket->waitUntilReady (true, readWaitMs) != 1 || threadShouldExit())
+            continue;
+        const int received = socket->read (packet.data(), (int) packet.size(), false);
+        if (received > 0)
+            read ((size_t) received);
     }
 }
 
-void OscHeadTrackingReceiver::oscMessageReceived (const juce::OSCMessage& message)
+void OscHeadTrackingReceiver::read (size_t size)
 {
-    if (handle (message))
+    if (! OscPacketReader::read (packet.data(), size, *this))
+        malformedCount.fetch_add (1, std::memory_order_acq_rel);
+}
+
+void OscHeadTrackingReceiver::handle (const OscPacketReader::Message& message)
+{
+    if (accept (message))
         messageCount.fetch_add (1, std::memory_order_acq_rel);
 }
 
-bool OscHeadTrackingReceiver::handle (const juce::OSCMessage& message)
+bool OscHeadTrackingReceiver::accept (const OscPacketReader::Message& message)
 {
-    const auto& address = message.getAddressPattern();
-    auto accept = [this] (Format format)
+    const auto address = message.address;
+    const auto format = [&] (Format plain)
     {
-        lastFormat.store (format, std::memory_order_release);
+        lastFormat.store (fromSceneRotator (address) ? Format::sceneRotator : plain, std::memory_order_release);
         return true;
     };
 
@@ -117,7 +147,7 @@ bool OscHeadTrackingReceiver::handle (const juce::OSCMessage& message)
         o.pitch = (*ypr)[1];
         o.roll = (*ypr)[2];
         tracker.setOrientation (o);
-        return accept (address.toString().startsWith ("/SceneRotator") ? Format::sceneRotator : Format::yawPitchRoll);
+        return format (Format::yawPitchRoll);
     }
 
     if (isOneOf (address, { "/quaternion", "/orvalune/quaternion", "/SceneRotator/quaternions" }))
@@ -129,28 +159,29 @@ bool OscHeadTrackingReceiver::handle (const juce::OSCMessage& message)
         if (! o)
             return false;
         tracker.setOrientation (*o);
-        return accept (address.toString().startsWith ("/SceneRotator") ? Format::sceneRotator : Format::quaternion);
+        return format (Format::quaternion);
     }
 
-    constexpr std::pair<const char*, HeadTracker::Axis> singleAngles[] = {
+    constexpr std::pair<std::string_view, HeadTracker::Axis> singleAngles[] = {
         { "yaw", HeadTracker::Axis::yaw }, { "pitch", HeadTracker::Axis::pitch }, { "roll", HeadTracker::Axis::roll }
     };
+    const auto leaf = address.substr (fromSceneRotator (address) ? sceneRotatorPrefix.size() : 1);
     for (const auto& [name, axis] : singleAngles)
     {
-        const juce::String plain = juce::String ("/") + name;
-        if (address.toString() != plain && address.toString() != "/SceneRotator" + plain)
+        if (leaf != name)
             continue;
         const auto angle = numbers<1> (message);
         if (! angle)
             return false;
         tracker.setAngle (axis, (*angle)[0]);
-        return accept (address.toString().startsWith ("/SceneRotator") ? Format::sceneRotator : Format::singleAngle);
+        return format (Format::singleAngle);
     }
 
-    if (address.toString() == "/orvalune/recentre")
+    if (address == "/orvalune/recentre")
     {
         tracker.recentre();
-        return accept (Format::recentre);
+        lastFormat.store (Format::recentre, std::memory_order_release);
+        return true;
     }
     return false;
 }

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds one libFuzzer harness in the fuzz preset's tree (clang, AddressSanitizer, UBSan) and
 # runs it:
-#   scripts/fuzz.sh sofa|state|metadata [SECONDS] [libFuzzer options...]
+#   scripts/fuzz.sh sofa|state|osc|metadata [SECONDS] [libFuzzer options...]
 # Needs clang-14 and libclang-rt-14-dev (Debian 12).
 #   sofa   the SOFA reader. Seeds: the CDL fixtures of the reader's tests, the shipped KU 100
 #          file and the kept regression inputs.
@@ -13,6 +13,10 @@
 #          JUCE's XML reader (see tests/fuzz/StateFuzzer.cpp), so the run stops on the first
 #          one until restoring guards against them; with ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1
 #          the harness skips inputs that reach them.
+#   osc    reading OSC packets from the network. Seeds: tests/fuzz/osc-seeds (every address
+#          the head tracker accepts, with int and float arguments, bundles, nested bundles and
+#          every standard argument type) and the inputs kept in tests/fuzz/osc-regressions (the
+#          packet whose address, not UTF-8, made JUCE 7.0.5's own OSC reader write past a buffer).
 #   metadata  the node name in a PipeWire metadata value (the live sink's default output).
 #          Seeds: tests/fuzz/metadata-seeds and the kept regression inputs.
 # Environment: ORVALUNE_FUZZ_WORK_DIR (default build-fuzz/TARGET-fuzz, holding corpus/,
@@ -26,9 +30,10 @@ shift 2 || shift $#
 case "$target" in
     sofa) harness=sofa_reader_fuzzer ;;
     state) harness=state_fuzzer ;;
+    osc) harness=osc_packet_fuzzer ;;
     metadata) harness=metadata_node_name_fuzzer ;;
     *)
-        echo "usage: scripts/fuzz.sh sofa|state|metadata [SECONDS] [libFuzzer options...]" >&2
+        echo "usage: scripts/fuzz.sh sofa|state|osc|metadata [SECONDS] [libFuzzer options...]" >&2
         exit 2
         ;;
 esac
@@ -51,6 +56,9 @@ if [ "$target" = sofa ]; then
     # netCDF and HDF5 leak on many damaged files; that is not ours to fix, so leak detection
     # is off unless -detect_leaks=1 is passed.
     options=(-dict=tests/fuzz/sofa.dict -detect_leaks=0)
+elif [ "$target" = osc ]; then
+    seeds=(tests/fuzz/osc-seeds tests/fuzz/osc-regressions)
+    options=(-dict=tests/fuzz/osc.dict -max_len=1024)
 elif [ "$target" = metadata ]; then
     seeds=(tests/fuzz/metadata-seeds tests/fuzz/metadata-regressions)
     options=()

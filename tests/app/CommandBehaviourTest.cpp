@@ -310,6 +310,22 @@ TEST_F (Command, SofaInfoDescribesAnAcceptedFile)
         EXPECT_NE (result.out.find (part), std::string::npos) << part << " in " << result.out;
 }
 
+// A line with a typo drops its filter; render and export say so, and still run.
+TEST_F (Command, RenderAndExportWarnOfEqLinesNotUnderstood)
+{
+    scratch.file ("typo-eq.txt").replaceWithText ("Preamp: -3 dB\nFliter 1: ON PK Fc 100 Hz Gain 3 dB Q 1\n");
+    for (const std::vector<std::string>& arguments : { std::vector<std::string> { "render", "in51.wav", "typo.wav" },
+                                                      std::vector<std::string> { "export", "pipewire", "typo-export" } })
+    {
+        auto withEq = arguments;
+        withEq.insert (withEq.end(), { "--headphone-eq", "typo-eq.txt" });
+        const auto result = scratch.run (withEq);
+        EXPECT_EQ (result.exitCode, 0) << arguments[0] << ": " << result.err;
+        EXPECT_NE (result.err.find ("--headphone-eq typo-eq.txt: line 2: 'Fliter' ignored, not understood"), std::string::npos)
+            << arguments[0] << ": " << result.err;
+    }
+}
+
 TEST_F (Command, EqInfoDescribesAnAcceptedFile)
 {
     scratch.file ("HD 650 ParametricEQ.txt").replaceWithText ("Preamp: -6,1 dB\nFilter 1: ON PK Fc 1000 Hz Gain 6 dB Q 1\n"

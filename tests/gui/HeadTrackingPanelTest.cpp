@@ -47,7 +47,7 @@ TEST (HeadTrackingPanel, SwitchesSetTheTrackingAndAPortInUseIsNamed)
     EXPECT_TRUE (plugin->getHeadTracking().getSettings().oscEnabled);
     EXPECT_EQ (plugin->getHeadTracking().getSettings().oscPort, port);
     EXPECT_TRUE (panel->getStatusText().startsWith (juce::String ("UDP ") + juce::String (port)
-                                                    + juce::String (juce::CharPointer_UTF8 (" is in use \xe2\x80\x94 choose another port"))))
+                                                    + juce::String (juce::CharPointer_UTF8 (" is in use \xe2\x80\x94 trying again every 3 s"))))
         << panel->getStatusText();
 
     // Freed, the same port is taken at the next try.
@@ -66,6 +66,44 @@ TEST (HeadTrackingPanel, SwitchesSetTheTrackingAndAPortInUseIsNamed)
     dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingRecentre"))->onClick();
     EXPECT_TRUE (plugin->getHeadTracking().getTracker().getHeard().isStraightAhead());
     EXPECT_EQ (plugin->getHeadTracking().getSettings().reference.yaw, 20.0f);
+    plugin->getHeadTracking().setOsc (false, port, true);
+}
+
+// A port outside 1024..65535 is refused in the field with the reason, and the port in use stays;
+// the status then counts the malformed packets, and rounds the angles so that none reads "-0".
+TEST (HeadTrackingPanel, RefusesPortsOutsideTheUsersRangeAndCountsMalformedPackets)
+{
+    auto plugin = makePlugin();
+    OrvaluneAudioProcessorEditor editor (*plugin);
+    auto* panel = headTrackingPanelOf (*panelOf<OptionGUI> (editor));
+    ASSERT_NE (panel, nullptr);
+    const int port = freePort();
+    auto* field = dynamic_cast<juce::TextEditor*> (findChild (*panel, "headTrackingPort"));
+    field->setText (juce::String (port), false);
+    dynamic_cast<juce::Button*> (findChild (*panel, "headTrackingOsc"))->setToggleState (true, juce::sendNotificationSync);
+    ASSERT_EQ (plugin->getHeadTracking().getOscStatus(), OscHeadTrackingReceiver::Status::listening);
+
+    for (const char* typed : { "0", "1023", "70000" })
+    {
+        field->setText (typed, false);
+        field->onReturnKey();
+        EXPECT_EQ (plugin->getHeadTracking().getSettings().oscPort, port) << typed;
+        EXPECT_EQ (field->getText(), juce::String (port));
+        EXPECT_TRUE (panel->getStatusText().startsWith (juce::String ("UDP ") + typed + " refused: choose a port from 1024 to 65535\nListening on UDP "
+                                                        + juce::String (port)))
+            << panel->getStatusText();
+    }
+
+    juce::DatagramSocket raw (false);
+    for (int i = 0; i < 3; ++i)
+        raw.write ("127.0.0.1", port, "/\xff\0\0", 4);
+    plugin->getHeadTracking().getTracker().setOrientation ({ 0.3f, -0.4f, 0.0f });
+    const auto deadline = juce::Time::getMillisecondCounter() + 5000;
+    while (plugin->getHeadTracking().getOscReceiver().getMalformedCount() < 3 && juce::Time::getMillisecondCounter() < deadline)
+        juce::Thread::sleep (5);
+    panel->setVisible (false);
+    panel->setVisible (true);
+    EXPECT_TRUE (panel->getStatusText().contains ("; 3 malformed packets ignored\nYaw 0, pitch 0, roll 0")) << panel->getStatusText();
     plugin->getHeadTracking().setOsc (false, port, true);
 }
 

@@ -207,13 +207,38 @@ TEST (SpeakerDisplay, IconsTurnAgainstTheHeadAndShowItsOrientation)
     EXPECT_EQ (display.icon (0).getBounds(), (juce::Rectangle<int> { 274, 172, 16, 24 }));
     EXPECT_EQ (display.icon (1).getBounds().getCentreX(), 282 + (int) (175.0f * std::sin (60.0f / 180.0f * 3.1415927f)));
     EXPECT_TRUE (readout->isVisible());
-    EXPECT_EQ (dynamic_cast<juce::Label*> (readout)->getText(), "yaw +30  pitch +0  roll +0");
+    EXPECT_EQ (dynamic_cast<juce::Label*> (readout)->getText(), "yaw +30  pitch 0  roll 0");
 
     tracker.setAngle (orvalune::HeadTracker::Axis::yaw, 0.0f);
     display.editor->timerCallback();
     EXPECT_EQ (display.icon (0).getBounds(), (juce::Rectangle<int> { 187, 176, 17, 26 }));
     EXPECT_EQ (display.icon (1).getBounds(), (juce::Rectangle<int> { 361, 176, 17, 26 }));
     EXPECT_FALSE (readout->isVisible());
+}
+
+// Pitch and roll move the icons too: nose up, the speakers ahead are seen lower; tilted towards
+// the right shoulder, the left speaker of a pair is seen below the right one. A readout just
+// below zero reads 0, never -0.
+TEST (SpeakerDisplay, IconsFollowPitchAndRoll)
+{
+    const Display display;
+    display.show (stereo);
+    const auto level = display.icon (0).getBounds();
+    auto& tracker = display.plugin->getHeadTracking().getTracker();
+
+    tracker.setOrientation ({ 0.0f, 40.0f, -0.3f });
+    display.editor->timerCallback();
+    EXPECT_GT (display.icon (0).getY(), level.getY() + 50);
+    EXPECT_GT (display.icon (1).getY(), level.getY() + 50);
+    EXPECT_EQ (dynamic_cast<juce::Label*> (findChild (*display.editor, "labelHead"))->getText(), "yaw 0  pitch +40  roll 0");
+
+    tracker.setOrientation ({ 0.0f, 0.0f, 30.0f });
+    display.editor->timerCallback();
+    EXPECT_GT (display.icon (0).getY(), display.icon (1).getY() + 20);
+
+    tracker.setOrientation ({});
+    display.editor->timerCallback();
+    EXPECT_EQ (display.icon (0).getBounds(), level);
 }
 
 TEST (SpeakerDisplay, HoveringAnIconNamesItsChannel)

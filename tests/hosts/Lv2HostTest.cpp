@@ -4,6 +4,7 @@
 #include "hosts/DirectRender.h"
 #include "hosts/Lv2TestHost.h"
 #include "layouts/SpeakerLayout.h"
+#include "processor/GainParameter.h"
 #include "support/ScratchDirectory.h"
 
 #include <gtest/gtest.h>
@@ -14,6 +15,7 @@
 #include <lv2/core/lv2.h>
 #include <lv2/options/options.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
 #include <cstdlib>
@@ -162,11 +164,18 @@ TEST (Lv2Host, TheBundleDescribesThePluginToHosts)
     const auto gain = parameter ("Gain");
     EXPECT_EQ (gain.uri, ORVALUNE_LV2_URI ":gain");
     EXPECT_EQ (gain.range, LV2_ATOM__Float);
-    EXPECT_FLOAT_EQ (gain.defaultValue, 0.9f);
-    EXPECT_FLOAT_EQ (gain.minimum, 0.0f);
-    EXPECT_FLOAT_EQ (gain.maximum, 1.0f);
+    // Generic controls show decibels and degrees over their real ranges.
+    EXPECT_NEAR (gain.defaultValue, 0.0f, 1.0e-4f);
+    EXPECT_FLOAT_EQ (gain.minimum, -90.0f);
+    EXPECT_FLOAT_EQ (gain.maximum, 10.0f);
     for (const auto& [label, id] : { std::pair { "Yaw", ":yaw" }, { "Pitch", ":pitch" }, { "Roll", ":roll" }, { "Recentre", ":recentre" } })
         EXPECT_EQ (parameter (label).uri, std::string (ORVALUNE_LV2_URI) + id);
+    EXPECT_FLOAT_EQ (parameter ("Yaw").minimum, -180.0f);
+    EXPECT_FLOAT_EQ (parameter ("Pitch").maximum, 90.0f);
+    EXPECT_NEAR (parameter ("Roll").defaultValue, 0.0f, 1.0e-4f);
+    EXPECT_EQ (gain.unit, LV2_UNITS__db);
+    for (const char* angle : { "Yaw", "Pitch", "Roll" })
+        EXPECT_EQ (parameter (angle).unit, LV2_UNITS__degree) << angle;
 }
 
 TEST (Lv2Host, SavesTheProcessorStateAfterTheAutomaticChoice)
@@ -185,7 +194,7 @@ struct Lv2RenderCase
     const char* name;
     int fileChannels;
     int configuration; // restored through the state interface; -1 = the automatic choice
-    std::optional<float> gain;
+    std::optional<float> gainDecibels; // what an LV2 host sends
     bool withMidi;
     int blockLength;
     double sampleRate;
@@ -217,10 +226,10 @@ TEST_P (Lv2Render, WavFileRendersAsTheProcessorDoes)
         direct.state = stateWithConfiguration (c.configuration);
         options.stateToRestore = stateCarrying (defaultSavedState(), direct.state);
     }
-    if (c.gain)
+    if (c.gainDecibels)
     {
-        options.parameters["Gain"] = *c.gain;
-        direct.parameters["Gain"] = *c.gain;
+        options.parameters["Gain"] = *c.gainDecibels;
+        direct.parameters["Gain"] = orvalune::GainParameter::normalisedFor (*c.gainDecibels);
     }
     if (c.withMidi) // accepted and ignored
         for (int i = 0; i < 40; ++i)
@@ -250,13 +259,13 @@ TEST_P (Lv2Render, WavFileRendersAsTheProcessorDoes)
     ASSERT_NE (document, nullptr);
     EXPECT_EQ (document->getChildElementAllSubText ("inputConfigID", {}),
                juce::String (c.configuration >= 0 ? c.configuration : 25));
-    EXPECT_EQ (document->getChildElementAllSubText ("Gain", {}), juce::String ((double) c.gain.value_or (0.9f)));
+    EXPECT_EQ (document->getChildElementAllSubText ("Gain", {}), juce::String ((double) orvalune::GainParameter::normalisedFor (c.gainDecibels.value_or (0.0f))));
 }
 
 INSTANTIATE_TEST_SUITE_P (
     Files, Lv2Render,
     ::testing::Values (Lv2RenderCase { "StereoFileAsStereo", 2, 1, {}, false, 512, 48000.0 },
-                       Lv2RenderCase { "SixChannelFileAs5point1WithGainAndMidi", 6, 4, 0.5f, true, 480, 48000.0 },
+                       Lv2RenderCase { "SixChannelFileAs5point1WithGainAndMidi", 6, 4, -40.0f, true, 480, 48000.0 },
                        Lv2RenderCase { "StereoFileWithTheAutomaticChoice", 2, -1, {}, false, 1024, 44100.0 }),
     [] (const auto& info) { return std::string (info.param.name); });
 
@@ -267,7 +276,7 @@ TEST (Lv2Host, StateRestoredIntoANewInstanceRendersTheSame)
 
     Lv2TestHost::RenderOptions first;
     first.stateToRestore = stateCarrying (defaultSavedState(), stateWithConfiguration (4));
-    first.parameters["Gain"] = 0.25f;
+    first.parameters["Gain"] = -65.0f; // decibels
     const auto a = host().render (input, first);
     ASSERT_TRUE (a.ok) << a.error;
 

@@ -10,6 +10,7 @@
 #include <lv2/parameters/parameters.h>
 #include <lv2/patch/patch.h>
 #include <lv2/state/state.h>
+#include <lv2/units/units.h>
 #include <lv2/urid/urid.h>
 
 #include <algorithm>
@@ -235,6 +236,7 @@ Lv2TestHost::Description Lv2TestHost::describe() const
         p.uri = textOf (parameter);
         p.label = textOf (world->get (parameter, rdfsLabel));
         p.range = textOf (world->get (parameter, rdfsRange));
+        p.unit = textOf (world->get (parameter, LV2_UNITS__unit));
         const auto number = [&] (const char* predicate) {
             const Node value = world->get (parameter, predicate);
             return value ? lilv_node_as_float (value) : 0.0f;

@@ -33,7 +33,7 @@ public:
     // A parameter the plug-in lists as patch:writable.
     struct Parameter
     {
-        std::string uri, label, range;
+        std::string uri, label, range, unit;
         float defaultValue = 0, minimum = 0, maximum = 0;
     };
 

@@ -3,6 +3,7 @@
 
 #include "hosts/DirectRender.h"
 #include "layouts/ChannelRouting.h"
+#include "support/MessageLoop.h"
 
 #include <gtest/gtest.h>
 
@@ -244,8 +245,10 @@ TEST (Vst3Host, GainKeepsItsIdentityAndTheHeadParametersFollowIt)
     EXPECT_EQ (findParameter (*plugin, vst3Id), gain);
     EXPECT_FLOAT_EQ (gain->getDefaultValue(), 0.9f);
     EXPECT_FLOAT_EQ (gain->getValue(), 0.9f);
-    EXPECT_EQ (gain->getText (0.9f, 100), "0.9");
-    EXPECT_EQ (gain->getText (0.25f, 100), "0.25"); // the normalised value, not decibels
+    // Shown in decibels; the normalised law (100 x - 90 dB) that recorded automation holds stays.
+    EXPECT_EQ (gain->getText (0.9f, 100), "0.0");
+    EXPECT_EQ (gain->getText (0.25f, 100), "-65.0");
+    EXPECT_EQ (gain->getLabel(), "dB");
     EXPECT_TRUE (gain->isAutomatable());
 
     // The bypass keeps the VST3 parameter ID ('byps') under which hosts stored its automation.
@@ -270,6 +273,60 @@ TEST (Vst3Host, GainKeepsItsIdentityAndTheHeadParametersFollowIt)
     EXPECT_EQ (parameters[5], bypass);
     EXPECT_EQ (parameters[1]->getText (0.5f, 100), "0.0");
     EXPECT_EQ (parameters[2]->getText (1.0f, 100), "90.0");
+    EXPECT_EQ (parameters[1]->getLabel(), juce::String (juce::CharPointer_UTF8 ("\xc2\xb0")));
+}
+
+// An angle that a head tracker sends by OSC reaches the host as a change of "Yaw" inside a
+// change gesture, which is what a host needs to record it as automation.
+TEST (Vst3Host, ATrackedAngleReachesTheHostsYawInsideAGesture)
+{
+    auto plugin = loadPrepared (2, 2, 512);
+    ASSERT_NE (plugin, nullptr);
+    juce::DatagramSocket probe (false);
+    ASSERT_TRUE (probe.bindToPort (0, "127.0.0.1"));
+    const int port = probe.getBoundPort();
+    probe.shutdown();
+    juce::MemoryBlock blob;
+    {
+        OrvaluneAudioProcessor processor (OrvaluneAudioProcessor::Host::other);
+        auto settings = processor.getHeadTracking().getSettings();
+        settings.oscEnabled = true;
+        settings.oscPort = port;
+        processor.setHeadTracking (settings);
+        processor.getStateInformation (blob);
+    } // lets the port go again
+    const auto session = hostedStateWith (blob);
+    plugin->setStateInformation (session.getData(), (int) session.getSize());
+
+    struct Host : juce::AudioProcessorListener
+    {
+        void audioProcessorParameterChanged (juce::AudioProcessor*, int index, float) override { events.push_back ({ 'v', index }); }
+        void audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int index) override { events.push_back ({ 'b', index }); }
+        void audioProcessorParameterChangeGestureEnd (juce::AudioProcessor*, int index) override { events.push_back ({ 'e', index }); }
+        void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override {}
+        std::vector<std::pair<char, int>> events;
+    } host;
+    plugin->addListener (&host);
+
+    auto* yaw = findParameter (*plugin, "Yaw");
+    ASSERT_NE (yaw, nullptr);
+    // "/ypr" with the floats 20, 0, 0.
+    const std::uint8_t packet[] = { '/', 'y', 'p', 'r', 0, 0, 0, 0, ',', 'f', 'f', 'f', 0, 0, 0, 0,
+                                    0x41, 0xa0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    juce::DatagramSocket tracker (false);
+    const float expected = 200.0f / 360.0f;
+    for (int attempt = 0; attempt < 100 && std::abs (yaw->getValue() - expected) > 1.0e-4f; ++attempt)
+    {
+        tracker.write ("127.0.0.1", port, packet, (int) sizeof packet);
+        runMessageLoop (50);
+    }
+    EXPECT_NEAR (yaw->getValue(), expected, 1.0e-4f);
+    EXPECT_EQ (yaw->getCurrentValueAsText(), "20.0");
+    const int index = yaw->getParameterIndex();
+    const auto first = std::find_if (host.events.begin(), host.events.end(), [index] (const auto& e) { return e.second == index; });
+    ASSERT_NE (first, host.events.end());
+    EXPECT_EQ (first->first, 'b');
+    plugin->removeListener (&host);
 }
 
 TEST (Vst3Host, HostsCanInstantiateExactlyTheSixteenConfigurations)

@@ -139,6 +139,84 @@ TEST_F (OscHeadTracking, MalformedPacketsChangeNothing)
     expectOrientation (tracking.getTracker().getReceived(), 40.0f, 20.0f, 30.0f);
 }
 
+// The packet that corrupted the heap of JUCE's OSC reader, then thousands of random packets and
+// of good ones with bytes changed, cut or added: the receiver survives them, acts on none that
+// is not OSC, counts those, and still answers the next good message.
+TEST_F (OscHeadTracking, SurvivesAFloodOfRandomAndMutatedPackets)
+{
+    juce::DatagramSocket raw (false);
+    auto sendRaw = [&] (const void* bytes, size_t size) { raw.write ("127.0.0.1", port, bytes, (int) size); };
+    juce::MemoryBlock crashing;
+    ASSERT_TRUE (juce::File (ORVALUNE_TEST_SOURCE_DIR "/tests/fuzz/osc-regressions/juce-heap-write.osc").loadFileAsData (crashing));
+    sendRaw (crashing.getData(), crashing.getSize());
+
+    const std::uint8_t good[] = { '/', 'y', 'p', 'r', 0, 0, 0, 0, ',', 'f', 'f', 'f', 0, 0, 0, 0,
+                                  0x41, 0xa0, 0, 0, 0, 0, 0, 0, 0, 0, 0, 0 };
+    juce::Random random (30);
+    std::vector<std::uint8_t> packet;
+    for (int i = 0; i < 6000; ++i)
+    {
+        if (i % 2 == 0)
+        {
+            packet.resize ((size_t) random.nextInt (600) + 1);
+            for (auto& byte : packet)
+                byte = (std::uint8_t) random.nextInt (256);
+            if (i % 4 == 0)
+                packet[0] = '/';
+        }
+        else
+        {
+            packet.assign (std::begin (good), std::end (good));
+            for (int change = random.nextInt (4); change >= 0; --change)
+                packet[(size_t) random.nextInt ((int) packet.size())] = (std::uint8_t) random.nextInt (256);
+            packet.resize ((size_t) juce::jmax (1, (int) packet.size() + random.nextInt ({ -8, 9 })));
+        }
+        sendRaw (packet.data(), packet.size());
+        if (i % 200 == 0) // lets the receiver keep up, so that the flood is read and not dropped
+            std::this_thread::sleep_for (std::chrono::milliseconds (2));
+    }
+
+    // Loopback may drop a packet when its queue is full, so the answer is asked for until it comes.
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::seconds (10);
+    while (std::abs (tracking.getTracker().getReceived().yaw - 33.0f) > 1.0e-3f && std::chrono::steady_clock::now() < deadline)
+    {
+        ASSERT_TRUE (sender.send ("/ypr", 33.0f, -12.0f, 7.0f));
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    }
+    expectOrientation (tracking.getTracker().getReceived(), 33.0f, -12.0f, 7.0f);
+    EXPECT_EQ (tracking.getOscStatus(), Status::listening);
+    EXPECT_GT (tracking.getOscReceiver().getMalformedCount(), 3000u);
+}
+
+TEST (OscHeadTrackingPort, APortOutsideTheUsersRangeIsRefusedAndNotBound)
+{
+    HeadTracking tracking;
+    for (const int port : { 0, 80, 1023, 65536, 70000 })
+        EXPECT_EQ (tracking.setOsc (true, port, true), Status::portOutOfRange) << port;
+}
+
+// A port held by another program is asked for again until it comes free, without the user
+// switching OSC off and on.
+TEST (OscHeadTrackingPort, APortInUseIsTakenOnceItComesFree)
+{
+    const int port = freePort();
+    auto holder = std::make_unique<juce::DatagramSocket> (false);
+    ASSERT_TRUE (holder->bindToPort (port, "127.0.0.1"));
+    HeadTracking tracking;
+    ASSERT_EQ (tracking.setOsc (true, port, true), Status::portInUse);
+    holder.reset();
+
+    const auto deadline = std::chrono::steady_clock::now()
+                          + std::chrono::milliseconds (2 * OscHeadTrackingReceiver::retryPeriodMs + 1000);
+    while (tracking.getOscStatus() != Status::listening && std::chrono::steady_clock::now() < deadline)
+        std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    ASSERT_EQ (tracking.getOscStatus(), Status::listening);
+    juce::OSCSender sender;
+    ASSERT_TRUE (sender.connect ("127.0.0.1", port));
+    ASSERT_TRUE (sender.send ("/yaw", 25.0f));
+    ASSERT_TRUE (waitForReceived (tracking.getTracker(), 1));
+}
+
 TEST_F (OscHeadTracking, RecentreMessageMakesTheCurrentOrientationStraightAhead)
 {
     sendAndWait (juce::OSCMessage ("/ypr", 50.0f, 0.0f, 0.0f), 3);

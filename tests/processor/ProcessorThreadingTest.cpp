@@ -2,6 +2,7 @@
 #include "support/ProcessorHarness.h"
 #include "support/ScratchDirectory.h"
 
+#include <juce_osc/juce_osc.h>
 #include <gtest/gtest.h>
 
 #include <atomic>

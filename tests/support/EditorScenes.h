@@ -1,5 +1,6 @@
 #pragma once
 
+#include "gui/HeadTrackingPanel.h"
 #include "gui/OrvaluneAudioProcessorEditor.h"
 #include "gui/WelcomeGUI.h"
 #include "plugin/OrvalunePlugin.h"
@@ -64,6 +65,8 @@ struct Scene
     int soloChannel; // -1 for none
     bool aboutShown;
     bool optionsShown;
+    bool headTrackingShown = false;
+    HeadOrientation head {};
 };
 
 inline constexpr int sceneLayout = 27; // 22.2 - L R C Lfe Ls Rs Lc Rc Cs Lfe2 Sl Sr Tl ...
@@ -74,6 +77,8 @@ inline const Scene scenes[] = {
     { "solo", { 0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 21, 22 }, 2, false, false },
     { "about", {}, -1, true, false },
     { "options", {}, -1, false, true },
+    { "head-tracking", {}, -1, false, true, true },
+    { "turned", { 0, 1, 2, 3, 4, 5, 10, 11, 12, 13, 21, 22 }, -1, false, false, false, { 30.0f, 20.0f, -15.0f } },
 };
 
 // Sets the processor and a fresh editor up as the scene says and lets the editor catch up.
@@ -81,6 +86,12 @@ inline std::unique_ptr<OrvaluneAudioProcessorEditor> showScene (OrvalunePlugin& 
 {
     plugin.setInputConfiguration (sceneLayout);
     plugin.clearSolo();
+    plugin.getHeadTracking().getTracker().setReference ({});
+    plugin.getHeadTracking().getTracker().setOrientation (scene.head);
+    auto tracking = plugin.getHeadTracking().getSettings();
+    tracking.midiEnabled = scene.headTrackingShown;
+    tracking.inverted = { false, scene.headTrackingShown, false };
+    plugin.setHeadTracking (tracking);
     if (scene.soloChannel >= 0)
         plugin.setChannelSolo (scene.soloChannel, true, true);
     for (int block = 0; block < 4; ++block)
@@ -94,6 +105,8 @@ inline std::unique_ptr<OrvaluneAudioProcessorEditor> showScene (OrvalunePlugin& 
     {
         options->setVisible (scene.optionsShown);
         options->timerCallback();
+        if (auto* headTracking = panelOf<HeadTrackingPanel> (*options))
+            headTracking->setVisible (scene.headTrackingShown);
     }
     return editor;
 }
