@@ -20,6 +20,10 @@ scripts/build.sh tsan
 ctest --preset tsan --parallel "$(nproc)"
 
 # The harnesses only, not the whole tree: about the cost of the core and the processor once
-# more. Inputs that reach the known faults of JUCE's XML reader are skipped (see scripts/fuzz.sh).
-ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1 scripts/fuzz.sh sofa 10
-ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1 scripts/fuzz.sh state 10
+# more, so that the code keeps building with Clang and every reader of outside input is run on
+# its seeds and kept regressions. Inputs that reach the known faults of JUCE's XML reader are
+# skipped (see scripts/fuzz.sh).
+export ORVALUNE_FUZZ_SKIP_KNOWN_XML_FAULTS=1
+for harness in sofa state osc metadata; do
+    scripts/fuzz.sh "$harness" 10
+done
