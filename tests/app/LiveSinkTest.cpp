@@ -22,7 +22,6 @@ constexpr bool slowBuild = false;
 
 const juce::StringArray positions71 = juce::StringArray::fromTokens ("FL FR FC LFE RL RR SL SR", false);
 const std::string sinkNode = "orvalune-sink-7.1";
-constexpr int oscPort = 39471;
 
 // An OSC message of three floats, as a head tracker sends /orvalune/ypr.
 juce::MemoryBlock oscMessage (const std::string& address, std::initializer_list<float> values)
@@ -45,10 +44,18 @@ juce::MemoryBlock oscMessage (const std::string& address, std::initializer_list<
     return out.getMemoryBlock();
 }
 
-void sendOsc (const juce::MemoryBlock& message)
+void sendOsc (int port, const juce::MemoryBlock& message)
 {
     juce::DatagramSocket socket;
-    socket.write ("127.0.0.1", oscPort, message.getData(), (int) message.getSize());
+    socket.write ("127.0.0.1", port, message.getData(), (int) message.getSize());
+}
+
+// A UDP port nobody holds now, chosen by the system: tests that run side by side never share
+// one, as a fixed number would make them.
+int freeUdpPort()
+{
+    juce::DatagramSocket probe;
+    return probe.bindToPort (0, "127.0.0.1") ? probe.getBoundPort() : -1;
 }
 
 // `orvalune sink` on a headless PipeWire of the test's own, fed by pw-cat and recorded by pw-cat,
@@ -236,8 +243,10 @@ INSTANTIATE_TEST_SUITE_P (Quanta, LiveSinkQuantum, ::testing::Values (1024, 128)
 TEST_F (LiveSink, TurnsTheHeadByOsc)
 {
     const auto reference = render ({ "--layout", "7.1", "--yaw", "90" });
+    const int oscPort = freeUdpPort();
+    ASSERT_GE (oscPort, 1024);
     ASSERT_TRUE (startSink ("--osc-port " + std::to_string (oscPort))) << daemon->log ("sink");
-    sendOsc (oscMessage ("/orvalune/ypr", { 90.0f, 0.0f, 0.0f }));
+    sendOsc (oscPort, oscMessage ("/orvalune/ypr", { 90.0f, 0.0f, 0.0f }));
     expectSameAs (reference, playAndRecord());
 }
 
@@ -259,7 +268,8 @@ TEST_F (LiveSink, FollowsTheGraphRate)
 TEST_F (LiveSink, RunsWithoutOscWhenThePortIsTaken)
 {
     juce::DatagramSocket holder;
-    ASSERT_TRUE (holder.bindToPort (oscPort, "127.0.0.1"));
+    ASSERT_TRUE (holder.bindToPort (0, "127.0.0.1"));
+    const int oscPort = holder.getBoundPort();
     ASSERT_TRUE (startSink ("--osc-port " + std::to_string (oscPort))) << daemon->log ("sink");
     EXPECT_NE (daemon->log ("sink").find ("OSC port " + std::to_string (oscPort) + " is in use: the sink runs without OSC head tracking"),
                std::string::npos)

@@ -224,15 +224,11 @@ TEST (ProcessorState, BlobsThatAreNotStateChangeNothing)
     EXPECT_FALSE (processor->consumeDisplayUpdate());
 }
 
-TEST (ProcessorParameter, TextIsTheNormalisedValue)
+// The texts hosts show for the parameters are checked in HostParameterTest.
+TEST (ProcessorParameter, GainComesFirstAndThereIsOneProgram)
 {
     OrvaluneAudioProcessor processor (Host::other);
     auto& gain = processor.getGainParameter();
-    EXPECT_EQ (gain.getText (gain.getValue(), 100), "0.9");
-    processor.getGainParameter().setValue (1.0f);
-    EXPECT_EQ (gain.getText (gain.getValue(), 100), "1");
-    processor.getGainParameter().setValue (0.25f);
-    EXPECT_EQ (gain.getText (gain.getValue(), 100), "0.25");
     EXPECT_EQ (gain.getName (100), "Gain");
     EXPECT_FLOAT_EQ (gain.getDefaultValue(), 0.9f);
     EXPECT_TRUE (gain.isAutomatable());
