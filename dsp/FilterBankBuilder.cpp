@@ -103,6 +103,12 @@ GridResponses gridResponsesOf (const HrirSet& set, int hostSampleRate)
     const FilterBankBuilder::ResponsePair pair { fetched.data(), fetched.data() + partition::maxTaps };
     responses.rows.resize ((size_t) ear::count * grid::numDirections * (size_t) length);
 
+    // A set at another rate is gathered whole and resampled in one pass: one filter design for
+    // all its responses.
+    std::vector<float> gathered (resampler != nullptr ? (size_t) ear::count * grid::numDirections * (size_t) setLength : 0);
+    std::vector<const float*> inputs;
+    std::vector<float*> outputs;
+
     for (int g = 0; g < grid::numDirections; ++g)
     {
         FilterBankBuilder::fetchNearestHrir (set, pair, grid::azimuthOf (g), grid::elevationOf (g), gridDistance);
@@ -113,13 +119,22 @@ GridResponses gridResponsesOf (const HrirSet& set, int hostSampleRate)
             if (! resample)
                 std::copy (pair[(size_t) e], pair[(size_t) e] + length, row);
             else if (resampler != nullptr)
-                resampler->process (pair[(size_t) e], setLength, row, length);
+            {
+                float* const input = gathered.data() + ((size_t) g * ear::count + (size_t) e) * (size_t) setLength;
+                std::copy (pair[(size_t) e], pair[(size_t) e] + setLength, input);
+                inputs.push_back (input);
+                outputs.push_back (row);
+            }
             else
                 std::fill (row, row + length, 0.0f);
         }
-
-        responses.onsets[(size_t) g] = onsetOf (responses.row (ear::left, g), responses.row (ear::right, g), length);
     }
+
+    if (resampler != nullptr)
+        resampler->process (inputs.data(), (int) inputs.size(), setLength, outputs.data(), length);
+
+    for (int g = 0; g < grid::numDirections; ++g)
+        responses.onsets[(size_t) g] = onsetOf (responses.row (ear::left, g), responses.row (ear::right, g), length);
     return responses;
 }
 } // namespace

@@ -1,4 +1,5 @@
 #include "dsp/FilterBankBuilder.h"
+#include "dsp/Resampler.h"
 #include "hrir/BuiltinHrirTables.h"
 #include "support/MeasuredSets.h"
 
@@ -421,13 +422,26 @@ class RateChange : public ::testing::TestWithParam<RateCase>
 {
 };
 
+// The rate change's filter at its output rate: its response to an impulse at tap 0. It is minimum
+// phase, so even slow content comes out a few taps late and slightly smoothed.
+Signal rateChangeFilter (int setRate, int hostRate)
+{
+    if (setRate <= 0 || setRate == hostRate)
+        return { 1.0f };
+    Signal impulse (512, 0.0f), out (512); // long enough for the filter to ring out
+    impulse[0] = 1.0f;
+    Resampler (setRate, hostRate).process (impulse.data(), (int) impulse.size(), out.data(), (int) out.size());
+    return out;
+}
+
 // A raised-cosine hump as long as the response, slow enough that a band-limited rate change
-// reproduces it: each tap shows the speed ratio and the level factor, and the output length shows
-// where the build cut.
+// reproduces it (through the filter): each tap shows the speed ratio and the
+// level factor, and the output length shows where the build cut.
 TEST_P (RateChange, ResamplesScalesAndCuts)
 {
     const RateCase c = GetParam();
-    const auto hump = [&] (double n) { return n < c.irLength ? std::pow (std::sin (3.14159265358979323846 * n / c.irLength), 2.0) : 0.0; };
+    const auto hump = [&] (double n) { return n >= 0.0 && n < c.irLength ? std::pow (std::sin (3.14159265358979323846 * n / c.irLength), 2.0) : 0.0; };
+    const Signal filter = rateChangeFilter (c.setRate, c.hostRate);
 
     Measurement m;
     for (int n = 0; n < c.irLength; ++n)
@@ -450,7 +464,12 @@ TEST_P (RateChange, ResamplesScalesAndCuts)
             const double earGain = e == ear::left ? 1.0 : 0.5;
 
             for (int k = 0; k < c.expectedLength; ++k)
-                ASSERT_NEAR (taps[(size_t) k], c.level * earGain * hump (k * ratio), 1.0e-4) << "tap " << k;
+            {
+                double filtered = 0.0;
+                for (size_t j = 0; j < filter.size(); ++j)
+                    filtered += filter[j] * hump (((double) k - (double) j) * ratio);
+                ASSERT_NEAR (taps[(size_t) k], c.level * earGain * filtered, 1.0e-4) << "tap " << k;
+            }
             for (size_t k = (size_t) c.expectedLength; k < taps.size(); ++k)
                 ASSERT_NEAR (taps[k], 0.0f, 1.0e-6f) << "tap " << k;
         }

@@ -123,6 +123,50 @@ INSTANTIATE_TEST_SUITE_P (Rates, ResamplerRates,
                                              RateCase { 96000.0, 48000.0 }, RateCase { 48000.0, 96000.0 }),
                           [] (const auto& info) { return std::to_string ((int) info.param.fromRate) + "To" + std::to_string ((int) info.param.toRate); });
 
+// Responses that start at full strength on their first tap, as minimum-phase headphone corrections
+// and HRIRs stored without their delays do. Nothing of the rate change may fall before tap 0 and
+// be lost: the level stays that of the response over the audible band.
+struct StartCase
+{
+    const char* name;
+    std::vector<float> taps;
+};
+
+std::ostream& operator<< (std::ostream& out, const StartCase& c) { return out << c.name; }
+
+class ResamplerStrongFirstTap : public ::testing::TestWithParam<StartCase>
+{
+};
+
+TEST_P (ResamplerStrongFirstTap, KeepsTheLevelOfAResponseStartingAtTapZero)
+{
+    constexpr double fromRate = 44100.0, toRate = 48000.0;
+    auto input = GetParam().taps;
+    input.resize (1000, 0.0f); // room for the filter to ring out
+    const int outputLength = (int) std::ceil (input.size() * toRate / fromRate);
+    std::vector<float> output ((size_t) outputLength);
+    Resampler (fromRate, toRate).process (input.data(), (int) input.size(), output.data(), outputLength);
+
+    for (double hz = audibleTop; hz > 20.0; hz /= 1.05)
+    {
+        const double ours = std::abs (spectrumAt (output, hz, toRate));
+        const double source = std::abs (spectrumAt (input, hz, fromRate));
+        ASSERT_NEAR (20.0 * std::log10 (ours / source), 0.0, 0.1) << hz << " Hz";
+    }
+}
+
+std::vector<float> decaying()
+{
+    std::vector<float> taps (64);
+    for (size_t n = 0; n < taps.size(); ++n)
+        taps[n] = (float) (std::pow (0.7, (double) n) * std::cos (0.3 * (double) n));
+    return taps;
+}
+
+INSTANTIATE_TEST_SUITE_P (Responses, ResamplerStrongFirstTap,
+                          ::testing::Values (StartCase { "Impulse", { 1.0f } }, StartCase { "Decaying", decaying() }),
+                          [] (const auto& info) { return std::string (info.param.name); });
+
 // A response that ends before the output does is followed by zeros; one that rings on past it
 // is cut.
 TEST (Resampler, FillsExactlyTheOutput)
@@ -132,7 +176,10 @@ TEST (Resampler, FillsExactlyTheOutput)
     Resampler resampler (44100.0, 48000.0);
     resampler.process (impulse.data(), 2, longer.data(), (int) longer.size());
     resampler.process (impulse.data(), 2, shorter.data(), (int) shorter.size());
-    EXPECT_NEAR (longer[1], 44100.0 / 48000.0, 0.2);
+    // The filter starts with the response and peaks a few taps on.
+    const auto peak = std::max_element (longer.begin(), longer.end());
+    EXPECT_GT (*peak, 0.4f);
+    EXPECT_LT (peak - longer.begin(), 8);
     EXPECT_LT (std::abs (longer[39]), 1.0e-3f);
     EXPECT_NEAR (shorter[0], longer[0], 1.0e-6f);
 }

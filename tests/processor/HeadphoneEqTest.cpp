@@ -51,14 +51,13 @@ TEST_P (ImpulseResponseFile, ConvolvesEachEarWithItsResampledChannel)
         const auto& fileTaps = responses[(size_t) std::min (ear, channels - 1)];
         const auto taps = HeadphoneCorrection::resample (fileTaps, 44100.0, 48000.0);
         // Resampling keeps the response's level (without the level factor the sum would be 9 %
-        // higher); only the band-limited ringing ahead of the first tap, a few percent of that
-        // tap, falls before the response's start and is lost.
+        // higher), its strong first tap included: nothing of the filter falls before tap 0.
         double fileSum = 0.0, sum = 0.0;
         for (float t : fileTaps)
             fileSum += t;
         for (float t : taps)
             sum += t;
-        EXPECT_NEAR (sum, fileSum - 0.1 * fileTaps[0], 0.01 * std::abs (fileSum));
+        EXPECT_NEAR (sum, fileSum, 0.001 * std::abs (fileSum));
         EXPECT_NEAR ((double) taps.size(), 3000.0 * 48000.0 / 44100.0, 1.0);
 
         const auto expected = directConvolution (input.getReadPointer (ear), length, taps);
