@@ -122,13 +122,6 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
     labelGain->setColour (juce::TextEditor::textColourId, juce::Colours::black);
     labelGain->setColour (juce::TextEditor::backgroundColourId, juce::Colour (0x00000000));
 
-    labelHead = std::make_unique<juce::Label> ("labelHead", juce::String());
-    addChildComponent (*labelHead);
-    labelHead->setFont (juce::Font (12.0f, juce::Font::plain));
-    labelHead->setJustificationType (juce::Justification::centredRight);
-    labelHead->setColour (juce::Label::textColourId, juce::Colour (0xffb0b0b0));
-    labelHead->setInterceptsMouseClicks (false, false);
-
     sliderGain->setTextValueSuffix ("dB");
     sliderGain->setDoubleClickReturnValue (true, 0.0);
     sliderGain->setLookAndFeel (&transparentButtonLookAndFeel);
@@ -150,6 +143,16 @@ OrvaluneAudioProcessorEditor::OrvaluneAudioProcessorEditor (OrvaluneAudioProcess
         widget.setProcessor (&orvaluneProcessor);
         widget.setChannelIndex (i);
     }
+
+    // Above the speaker icons, on the panels' dark band: a turned head can bring an icon of the
+    // lower ring right under the readout.
+    labelHead = std::make_unique<juce::Label> ("labelHead", juce::String());
+    addChildComponent (*labelHead);
+    labelHead->setFont (juce::Font (12.0f, juce::Font::plain));
+    labelHead->setJustificationType (juce::Justification::centredRight);
+    labelHead->setColour (juce::Label::textColourId, juce::Colour (0xffb0b0b0));
+    labelHead->setColour (juce::Label::backgroundColourId, juce::Colour (orvalune::palette::optionsBand));
+    labelHead->setInterceptsMouseClicks (false, false);
 
     // The Standalone opens no audio device when it finds none: it says so, and where to choose.
     noDeviceNote = std::make_unique<juce::Label> ("noDeviceNote", TRANS ("No audio device is open.\nChoose one under Options, Audio/MIDI Settings, at the top left."));
