@@ -75,7 +75,6 @@ void Resampler::process (const float* const* inputs, int count, int inputLength,
 
 void Resampler::run (const float* const* inputs, int count, long long inputLength, float* const* outputs, long long outputLength) const
 {
-
     // Ahead of each response the zeros, behind each output the dropped lead: both as pointers
     // into buffers of their own, since soxr takes one pointer a channel.
     std::vector<float> zeros ((size_t) padInput, 0.0f);
@@ -104,11 +103,10 @@ void Resampler::run (const float* const* inputs, int count, long long inputLengt
             for (int c = 0; c < count; ++c)
                 in[(size_t) c] = inputs[c] + (inPos - padInput);
         }
-        long long outLength = 0;
         for (int c = 0; c < count; ++c)
             out[(size_t) c] = outPos < dropOutput ? dropped.data() + (size_t) c * (size_t) dropOutput + outPos
                                                   : outputs[c] + (outPos - dropOutput);
-        outLength = outPos < dropOutput ? dropOutput - outPos : outTotal - outPos;
+        const long long outLength = outPos < dropOutput ? dropOutput - outPos : outTotal - outPos;
 
         size_t inDone = 0, outDone = 0;
         // No input left: what the filter still holds comes out.
